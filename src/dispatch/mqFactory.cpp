@@ -1,0 +1,17 @@
+#include "dispatch/mqFactory.h"
+
+#include "actions/actUlmarCache.h"
+#include "server/log/Log.h"
+
+namespace vornServer {
+
+mqFactory::~mqFactory() { LOGD << "Delete object"; }
+
+std::unique_ptr<mqAction> mqFactory::createAction(int32_t type) const {
+    switch (type) {
+        case actionUlmarCache: return std::make_unique<actUlmarCache>();
+        default: return nullptr;
+    }
+}
+
+}  // namespace vornServer

@@ -1,0 +1,31 @@
+#include "protocol/KeyValueParser.h"
+
+#include "server/log/Log.h"
+
+namespace vornServer {
+
+KeyValueItem::~KeyValueItem() { LOGD << "Delete object"; }
+
+KeyValueParser::KeyValueParser()
+    : mqParser(std::make_unique<KeyValueItem>()),
+      keyTable{{"zmq-port", keyZmqPort},
+               {"PercentageLow", keyPercentageLow},
+               {"PercentageCritical", keyPercentageCritical},
+               {"PercentageAction", keyPercentageAction},
+               {"CriticalPowerAction", keyCriticalPowerAction}} {}
+
+KeyValueParser::~KeyValueParser() { LOGD << "Delete object"; }
+
+bool KeyValueParser::parseLine(const std::string& line) {
+    auto pieces = split(line, "=", 2);
+    if (pieces.size() != 2) return false;
+    auto found = keyTable.find(pieces[0]);
+    if (found == keyTable.end()) return false;
+    auto* kv = static_cast<KeyValueItem*>(item.get());
+    kv->id = found->second;
+    kv->value = pieces[1];
+    kv->key = pieces[0];
+    return true;
+}
+
+}  // namespace vornServer

@@ -1,0 +1,117 @@
+#pragma once
+// The embedded controller's mailbox, spoken through an index/data port pair:
+// command and sub-command go into registers 0x10 and 0x11, the trigger into
+// 0x12 (0x10 read, 0x30 write), the controller answers in 0x12 (bit 0 done,
+// bit 1 failed) and in the result registers from 0x13 on.
+//
+// Every EC job step makes one short-lived CECUtility for its platform, does
+// one transaction and drops it. Results: 0 on success, ECFailure otherwise.
+
+#include <concepts>
+#include <cstdint>
+
+#include "sdk/smbios/vornPlatform.h"
+
+namespace vornAPI {
+
+// The write operations take the SDK's EC command record; only the fields
+// below are used, and only the low 8 bits of each value are sent.
+template <class Record>
+concept ECCommandRecord = requires(const Record& r) {
+    { r.command } -> std::convertible_to<uint8_t>;
+    { r.subCommand } -> std::convertible_to<uint8_t>;
+    { r.dataIndex } -> std::convertible_to<uint8_t>;
+    { r.dataValue } -> std::convertible_to<uint64_t>;
+    { r.dataIndex2 } -> std::convertible_to<uint8_t>;
+    { r.dataValue2 } -> std::convertible_to<uint64_t>;
+    { r.dataIndex3 } -> std::convertible_to<uint8_t>;
+    { r.dataValue3 } -> std::convertible_to<uint64_t>;
+};
+
+class CECUtility {
+public:
+    static constexpr uint32_t ECSuccess = 0;
+    static constexpr uint32_t ECFailure = 0x80004005;
+
+    // Mailbox registers.
+    static constexpr uint8_t RegCommand = 0x10;
+    static constexpr uint8_t RegSubCommand = 0x11;
+    static constexpr uint8_t RegControl = 0x12;
+    static constexpr uint8_t RegResult = 0x13;
+    static constexpr uint8_t RegBusFirst = 0x14;
+    static constexpr uint8_t RegBusKind = 0x15;
+    static constexpr uint8_t RegBusSecond = 0x16;
+    static constexpr uint8_t RegBusThird = 0x17;
+    static constexpr uint8_t RegBusData = 0x18;
+    static constexpr uint8_t TriggerRead = 0x10;
+    static constexpr uint8_t TriggerWrite = 0x30;
+    static constexpr uint8_t BusCommand = 0xF1;
+    static constexpr uint8_t BusSubCommand = 0x01;
+    static constexpr int BusMaxLength = 16;
+    static constexpr int FinishPolls = 100;
+
+    // Selects the process-wide port pair: 0x6C/0x6D on PlatformArvel3S,
+    // 0x280/0x281 on every other value.
+    explicit CECUtility(vornPlatform platform);
+    virtual ~CECUtility();
+
+    CECUtility(const CECUtility&) = delete;
+    CECUtility& operator=(const CECUtility&) = delete;
+
+    // The pair in force (chosen by the last construction).
+    static uint16_t IndexPort() { return indexPort; }
+    static uint16_t DataPort() { return dataPort; }
+
+    // Waits for the transaction just started (register 0x12 still selected).
+    bool CheckECFinish();
+
+    uint32_t ReadByte(uint8_t command, uint8_t subCommand, uint8_t index, uint64_t* out);
+    uint32_t ReadWord(uint8_t command, uint8_t subCommand, uint8_t index, uint64_t* out);
+    uint32_t ReadWordBigEndian(uint8_t command, uint8_t subCommand, uint8_t index, uint64_t* out);
+    uint32_t ReadBlock(uint8_t command, uint8_t subCommand, uint8_t first, uint64_t* out, int count);
+    uint32_t ReadResults7(uint8_t command, uint8_t subCommand, uint64_t* out);
+    uint32_t ReadResults13(uint8_t command, uint8_t subCommand, uint64_t* out);
+    uint32_t ReadResults17(uint8_t command, uint8_t subCommand, uint64_t* out);
+
+    template <ECCommandRecord Record>
+    uint32_t WriteByte(const Record& record) {
+        return WriteByte(record.command, record.subCommand, record.dataIndex, record.dataValue);
+    }
+    template <ECCommandRecord Record>
+    uint32_t WriteWord(const Record& record) {
+        return WriteWord(record.command, record.subCommand, record.dataIndex, record.dataValue);
+    }
+    template <ECCommandRecord Record>
+    uint32_t WriteTriple(const Record& record) {
+        return WriteTriple(record.command, record.subCommand,
+                           record.dataIndex, record.dataValue,
+                           record.dataIndex2, record.dataValue2,
+                           record.dataIndex3, record.dataValue3);
+    }
+
+    uint32_t TransferWrite(uint8_t first, uint8_t kind, uint8_t second, uint8_t third,
+                           const uint8_t* data, int length);
+    uint32_t TransferRead(uint8_t first, uint8_t kind, uint8_t second, uint8_t third,
+                          uint8_t* data, int length);
+
+    // The record-free forms behind the record operations.
+    uint32_t WriteByte(uint8_t command, uint8_t subCommand, uint8_t index, uint64_t value);
+    uint32_t WriteWord(uint8_t command, uint8_t subCommand, uint8_t index, uint64_t value);
+    uint32_t WriteTriple(uint8_t command, uint8_t subCommand,
+                         uint8_t index1, uint64_t value1,
+                         uint8_t index2, uint64_t value2,
+                         uint8_t index3, uint64_t value3);
+
+private:
+    void WriteRegister(uint8_t reg, uint64_t value);
+    uint8_t ReadRegister(uint8_t reg);
+    // Command, sub-command and trigger of a read, then the wait.
+    bool StartRead(uint8_t command, uint8_t subCommand);
+    uint32_t ReadResults(uint8_t command, uint8_t subCommand, uint64_t* out, int count);
+    void WriteBusHeader(uint8_t first, uint8_t kind, uint8_t second, uint8_t third);
+
+    static inline uint16_t indexPort = 0x280;
+    static inline uint16_t dataPort = 0x281;
+};
+
+}  // namespace vornAPI

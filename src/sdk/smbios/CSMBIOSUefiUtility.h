@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "sdk/smbios/SMBIOSField.h"
 #include "sdk/smbios/vornPlatform.h"
 
 namespace vornAPI {
@@ -22,6 +23,7 @@ struct SMBIOS {
         std::int32_t count = 0;
         std::int32_t setLength[kPerType] = {};             // both final NUL bytes included
         const std::uint8_t* setStart[kPerType] = {};       // points into the raw table
+        const std::uint8_t* structStart[kPerType] = {};    // the structure's type byte
     };
 
     TypeEntry types[kTypes];
@@ -50,6 +52,11 @@ public:
     // The stringNumber-th string (from 1) of the index-th structure of the type.
     std::string GetString(int type, int stringNumber, int index);
 
+    // The string that the formatted-area byte at field.offset refers to, in the
+    // index-th structure of field.type; empty when that byte is 0 or lies
+    // outside the structure's formatted area.
+    std::string GetFieldString(SMBIOSField field, int index);
+
     // Decides the product; name receives the text the decision was based on.
     vornPlatform CheckProduct(std::string& name);
 
@@ -61,6 +68,7 @@ private:
     // Copies the recorded string set into a zero-filled buffer; false when the
     // look-up is outside the recorded data.
     bool CopySet(int type, int index, char (&buffer)[1024]) const;
+    const TypeEntry* Recorded(int type, int index) const;
     void ClearIndex();
 
     std::unique_ptr<std::uint8_t[]> table;

@@ -1,7 +1,6 @@
 #include "dispatch/mqAction.h"
 
-#include <sstream>
-
+#include "protocol/Numbers.h"
 #include "server/log/Log.h"
 
 namespace vornServer {
@@ -9,10 +8,7 @@ namespace vornServer {
 mqAction::~mqAction() { LOGD << "Delete object"; }
 
 int32_t mqAction::getOptionValue(const ClientItem* item) {
-    std::istringstream in(item->opt);
-    int32_t value = 0;
-    if (!(in >> value)) return -1;
-    return value;
+    return leadingInt32(item->opt).value_or(-1);
 }
 
 }  // namespace vornServer

@@ -14,6 +14,8 @@ enum KeyId : int32_t {
     keyPercentageCritical = 3,
     keyPercentageAction = 4,
     keyCriticalPowerAction = 5,
+    keyZmqAddress = 6,
+    keyZmqMaxRequest = 7,
 };
 
 // One "key=value" line.

@@ -12,7 +12,9 @@ KeyValueParser::KeyValueParser()
                {"PercentageLow", keyPercentageLow},
                {"PercentageCritical", keyPercentageCritical},
                {"PercentageAction", keyPercentageAction},
-               {"CriticalPowerAction", keyCriticalPowerAction}} {}
+               {"CriticalPowerAction", keyCriticalPowerAction},
+               {"zmq-address", keyZmqAddress},
+               {"zmq-max-request", keyZmqMaxRequest}} {}
 
 KeyValueParser::~KeyValueParser() { LOGD << "Delete object"; }
 

@@ -59,13 +59,19 @@ private:
     std::ostringstream stream_;
 };
 
+// Turns the streamed expression into void so the macro is one expression,
+// safe inside an unbraced if/else.
+struct Voidify {
+    void operator&(std::ostream&) {}
+};
+
 }  // namespace vornLog
 
-#define VORN_LOG(sev)                        \
-    if (!::vornLog::enabled(::vornLog::sev)) \
-        ;                                    \
-    else                                     \
-        ::vornLog::Record(::vornLog::sev, __FUNCTION__, __LINE__).stream()
+#define VORN_LOG(sev)                                   \
+    !::vornLog::enabled(::vornLog::sev)                 \
+        ? (void)0                                       \
+        : ::vornLog::Voidify() &                        \
+              ::vornLog::Record(::vornLog::sev, __FUNCTION__, __LINE__).stream()
 
 #define LOGF VORN_LOG(fatal)
 #define LOGE VORN_LOG(error)

@@ -1,0 +1,19 @@
+#pragma once
+#include <optional>
+#include <string>
+
+namespace vornHost {
+
+// Detaches into the background (double fork, new session, descriptors on
+// /dev/null) and, when a pid file is named, writes and locks it. Exits the
+// process with status 1 on any failure; both parents exit with 0.
+void daemonize(const std::optional<std::string>& pidFile);
+
+// Descriptor of the locked pid file, -1 when none is open.
+int pidFileDescriptor();
+
+// Unlocks and closes the pid file and removes it when a path is set.
+// Async-signal-safe.
+void releasePidFile(const char* path);
+
+}  // namespace vornHost

@@ -1,0 +1,150 @@
+#include "server/mqServer.h"
+
+#include <cerrno>
+#include <iostream>
+#include <zmq.hpp>
+
+#include "sdk/api/vornAPI.h"
+#include "server/log/Log.h"
+
+namespace vornServer {
+
+namespace {
+
+bool isInterrupted(const zmq::error_t& error) { return error.num() == EINTR; }
+
+}  // namespace
+
+std::string mqServer::endpoint() const {
+    return "tcp://" + settings.address + ":" + std::to_string(settings.port);
+}
+
+void mqServer::initLogger(const std::string& path, bool test) {
+    vornLog::initLog(path, test ? vornLog::debug : vornLog::info);
+}
+
+int32_t mqServer::startServer() {
+    LOGI << "Start sdk server";
+    int32_t result = vornAPI::vornDriverOpen();
+    sdkResult.store(result);
+    if (result != 0) {
+        std::string text = "Open sdk driver error, result: " + std::to_string(result);
+        std::cout << text << std::endl;
+        LOGI << text;
+        return result;
+    }
+    sdkOpen = true;
+    std::cout << "Open sdk driver success, result: 0" << std::endl;
+    LOGI << "Open sdk driver success, result: 0";
+
+    try {
+        runServer();
+    } catch (const std::exception& e) {
+        control.reset();
+        std::cout << "Server exception occurred" << std::endl;
+        LOGD << "Server exception occurred";
+        LOGD << e.what();
+    } catch (...) {
+        control.reset();
+        std::cout << "Server exception occurred" << std::endl;
+        LOGD << "Server exception occurred";
+    }
+
+    if (running.load() != 1) {
+        stopServer();
+    } else if (sdkOpen) {
+        // Serving ended without a stop request (the bind failed): give the
+        // ports back all the same.
+        vornAPI::vornDriverClose();
+        sdkOpen = false;
+    }
+    return sdkResult.load();
+}
+
+void mqServer::stopServer() {
+    running.store(0);
+    sdkResult.store(-1);
+    if (sdkOpen) {
+        vornAPI::vornDriverClose();
+        sdkOpen = false;
+    }
+    control.reset();
+    LOGI << "Stop sdk server";
+}
+
+void mqServer::runPendingReload() {
+    if (reloadPending.exchange(0) != 0 && reloadHandler != nullptr) reloadHandler();
+}
+
+void mqServer::runServer() {
+    zmq::context_t context;
+    context.set(zmq::ctxopt::io_threads, 1);
+    context.set(zmq::ctxopt::max_sockets, 1023);
+    zmq::socket_t socket(context, zmq::socket_type::rep);
+    // Oversized requests are refused by libzmq before they are buffered.
+    socket.set(zmq::sockopt::maxmsgsize, settings.maxRequest);
+    // A reply that cannot be delivered must not hold up the stop.
+    socket.set(zmq::sockopt::linger, 0);
+
+    std::string url = endpoint();
+    std::cout << "zeromq url: " << url << std::endl;
+    LOGI << "zeromq url: " << url;
+    socket.bind(url);
+    bound = true;
+
+    control = std::make_unique<mqControl>();
+    if (running.load() == 1) serveLoop(socket);
+    control.reset();
+}
+
+void mqServer::serveLoop(zmq::socket_t& socket) {
+    zmq::message_t request;
+    zmq::message_t extra;
+    std::string text;
+    std::string reply;
+    for (;;) {
+        try {
+            (void)socket.recv(request, zmq::recv_flags::none);
+            // A request of several frames: the first is the request, the
+            // rest is read and dropped so that exactly one reply goes back.
+            bool more = request.more();
+            while (more) {
+                (void)socket.recv(extra, zmq::recv_flags::none);
+                more = extra.more();
+            }
+        } catch (const zmq::error_t& error) {
+            // A signal interrupted the wait: a reload goes on serving, a stop
+            // ends the loop through the caller's exception path.
+            if (isInterrupted(error) && running.load() == 1) {
+                runPendingReload();
+                continue;
+            }
+            throw;
+        }
+        runPendingReload();
+
+        text.assign(request.data<char>(), request.size());
+        LOGD << "Received: " << text;
+        try {
+            reply = control->processRequest(text);
+        } catch (const std::exception& e) {
+            LOGE << "Request failed: " << e.what();
+            reply.clear();
+        } catch (...) {
+            LOGE << "Request failed";
+            reply.clear();
+        }
+
+        for (;;) {
+            try {
+                (void)socket.send(zmq::const_buffer(reply.data(), reply.size()), zmq::send_flags::none);
+                break;
+            } catch (const zmq::error_t& error) {
+                if (!isInterrupted(error)) throw;
+            }
+        }
+        if (running.load() != 1) break;
+    }
+}
+
+}  // namespace vornServer

@@ -1,0 +1,148 @@
+#include "sim/SimController.h"
+
+#include <utility>
+
+namespace vornSim {
+
+namespace {
+constexpr uint8_t TriggerRead = 0x10;
+constexpr uint8_t TriggerWrite = 0x30;
+constexpr PageKey BusCommand{0xF1, 0x01};
+constexpr uint8_t RegBusFirst = 0x14;
+constexpr uint8_t RegBusKind = 0x15;
+constexpr uint8_t RegBusSecond = 0x16;
+constexpr uint8_t RegBusData = 0x18;
+constexpr uint8_t StatusDone = 0x01;
+constexpr uint8_t StatusFailed = 0x02;
+
+bool IsIndexPort(uint16_t port) { return port == 0x280 || port == 0x6C; }
+bool IsDataPort(uint16_t port) { return port == 0x281 || port == 0x6D; }
+constexpr uint16_t AuxIndexPort = 0x282;
+constexpr uint16_t AuxDataPort = 0x283;
+}  // namespace
+
+SimController::SimController(SimProfile p) : profile(std::move(p)) {}
+
+void SimController::SetRecording(bool on) {
+    recording = on;
+    if (!on)
+        events.clear();
+}
+
+uint8_t SimController::Read(uint16_t port) {
+    uint8_t value = 0;
+    if (IsDataPort(port)) {
+        value = ReadData();
+    } else if (port == AuxDataPort) {
+        auto it = profile.aux.find(auxSelected);
+        value = it == profile.aux.end() ? 0 : it->second;
+    } else if (IsIndexPort(port)) {
+        value = selected;
+    }
+    if (recording)
+        events.push_back({false, port, value});
+    return value;
+}
+
+void SimController::Write(uint16_t port, uint8_t value) {
+    if (recording)
+        events.push_back({true, port, value});
+    if (IsIndexPort(port))
+        selected = value;
+    else if (IsDataPort(port))
+        WriteData(value);
+    else if (port == AuxIndexPort)
+        auxSelected = value;
+}
+
+uint8_t SimController::ReadData() {
+    if (selected == RegControl)
+        return Status();
+    return registers[selected];
+}
+
+void SimController::WriteData(uint8_t value) {
+    if (selected == RegControl) {
+        Start(value);
+        return;
+    }
+    registers[selected] = value;
+    if (selected == RegCommand)
+        writtenSinceCommand.clear();
+    else
+        writtenSinceCommand.insert(selected);
+}
+
+void SimController::Start(uint8_t trigger) {
+    registers[RegControl] = trigger;
+    statusReads = 0;
+    started = trigger == TriggerRead || trigger == TriggerWrite;
+    if (!started) {
+        fault = nullptr;
+        return;
+    }
+    const PageKey key{registers[RegCommand], registers[RegSubCommand]};
+    auto faulted = profile.faults.find(key);
+    fault = faulted == profile.faults.end() ? nullptr : &faulted->second;
+    // A transaction that never completes or fails changes nothing.
+    if (fault && fault->mode != FaultMode::Busy)
+        return;
+
+    if (key == BusCommand) {
+        StartBus((registers[RegBusKind] & 0x80) != 0);
+        return;
+    }
+    auto& page = profile.pages[key];
+    if (trigger == TriggerRead) {
+        for (int reg = SimProfile::FirstPageRegister; reg <= SimProfile::LastPageRegister; ++reg) {
+            auto it = page.find(static_cast<uint8_t>(reg));
+            registers[reg] = it == page.end() ? 0 : it->second;
+        }
+    } else {
+        for (uint8_t reg : writtenSinceCommand)
+            if (reg >= SimProfile::FirstPageRegister && reg <= SimProfile::LastPageRegister)
+                page[reg] = registers[reg];
+    }
+}
+
+void SimController::StartBus(bool writeKind) {
+    const uint8_t device = registers[RegBusFirst];
+    const bool present = profile.busDevices.count(device) != 0;
+    registers[SimProfile::FirstPageRegister] = present ? 0x01 : 0x00;
+    if (!present)
+        return;
+    auto& data = profile.busData[{device, registers[RegBusSecond]}];
+    if (writeKind) {
+        for (uint8_t reg : writtenSinceCommand) {
+            if (reg < RegBusData || reg > SimProfile::LastPageRegister)
+                continue;
+            const size_t at = reg - RegBusData;
+            if (data.size() <= at)
+                data.resize(at + 1, 0);
+            data[at] = registers[reg];
+        }
+    } else {
+        for (size_t i = 0; i < SimProfile::BusDataMax; ++i)
+            registers[RegBusData + i] = i < data.size() ? data[i] : 0;
+    }
+}
+
+uint8_t SimController::Status() {
+    if (!started)
+        return 0;
+    if (statusReads < UINT32_MAX)
+        ++statusReads;
+    if (!fault)
+        return StatusDone;
+    switch (fault->mode) {
+        case FaultMode::Timeout:
+            return 0;
+        case FaultMode::Fail:
+            return statusReads == 1 ? 0 : StatusFailed;
+        case FaultMode::Busy:
+            return statusReads >= fault->reads ? StatusDone : 0;
+    }
+    return 0;
+}
+
+}  // namespace vornSim

@@ -1,0 +1,91 @@
+#include "linux/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "server/log/Log.h"
+
+namespace vornLinux {
+namespace {
+
+std::string directoryOf(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool writeAll(int fd, const std::string& text) {
+    const char* data = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool fail(const std::string& what, const std::string& path) {
+    LOGE << "Cannot replace " << path << ": " << what << ": " << std::strerror(errno);
+    return false;
+}
+
+}  // namespace
+
+bool replaceFileContent(const std::string& path, const std::string& text) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    if (!resolved) return fail("resolve", path);
+    const std::string target(resolved.get());
+
+    struct stat old{};
+    if (::stat(target.c_str(), &old) != 0) return fail("stat", target);
+
+    const std::string directory = directoryOf(target);
+    std::string temporary = target + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return fail("create temporary file", target);
+
+    bool ok = writeAll(fd, text);
+    if (!ok) fail("write", temporary);
+    if (ok) {
+        struct stat created{};
+        // Only ask for the owner when it differs: an unprivileged caller may
+        // still replace a file it owns itself.
+        if (::fstat(fd, &created) != 0) {
+            ok = fail("stat", temporary);
+        } else if ((created.st_uid != old.st_uid || created.st_gid != old.st_gid) &&
+                   ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            ok = fail("keep owner", temporary);
+        }
+    }
+    // After the owner: a change of owner may clear set-id bits.
+    if (ok && ::fchmod(fd, old.st_mode & 07777) != 0) ok = fail("keep mode", temporary);
+    if (ok && ::fsync(fd) != 0) ok = fail("flush", temporary);
+    if (::close(fd) != 0 && ok) ok = fail("close", temporary);
+    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) ok = fail("rename", temporary);
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    const int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+}  // namespace vornLinux

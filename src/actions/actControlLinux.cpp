@@ -1,0 +1,47 @@
+#include "actions/actControlLinux.h"
+
+#include "linux/ProgramRunner.h"
+#include "server/log/Log.h"
+
+namespace vornServer {
+
+actControlLinux::~actControlLinux() { LOGD << "Delete object"; }
+
+std::string actControlLinux::Run(ClientItem* item) {
+    switch (item->cmd) {
+        case cmdSendMessage: return sendMessage(item->opt);
+        case cmdLowComputerPower:
+        case cmdCriticalComputerPower: return setPowerThreshold(item->cmd, getOptionValue(item));
+        case cmdPowerOff: return powerOff(getOptionValue(item));
+        default: return std::string();
+    }
+}
+
+std::string actControlLinux::sendMessage(const std::string& text) {
+    // The text is one argument after "--": never a shell word, never an option.
+    vornLinux::ProgramCall call;
+    call.arguments = {"notify-send", "--", text};
+    const std::optional<std::string> output = vornLinux::runProgram(call);
+    LOGD << "Run send message cmd: " << vornLinux::describeCall(call)
+         << "/stdout: " << output.value_or(std::string());
+    return std::string();
+}
+
+std::string actControlLinux::setPowerThreshold(mqCmdType cmd, int32_t value) {
+    if (value < 0) return std::string();
+    switch (power.updateConfig(cmd, value)) {
+        case vornLinux::PowerUpdate::NotRewritten: return "ok";
+        case vornLinux::PowerUpdate::Failed: return std::string();
+        case vornLinux::PowerUpdate::Rewritten: break;
+    }
+    if (!shell.execute("systemctl restart upower.service")) return std::string();
+    return "ok";
+}
+
+std::string actControlLinux::powerOff(int32_t capacity) {
+    LOGI << "Send power off command, capacity: " << capacity;
+    shell.execute("shutdown -h now");
+    return std::string();
+}
+
+}  // namespace vornServer

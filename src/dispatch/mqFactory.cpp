@@ -1,5 +1,6 @@
 #include "dispatch/mqFactory.h"
 
+#include "actions/actControlLinux.h"
 #include "actions/actUlmarCache.h"
 #include "server/log/Log.h"
 
@@ -9,6 +10,7 @@ mqFactory::~mqFactory() { LOGD << "Delete object"; }
 
 std::unique_ptr<mqAction> mqFactory::createAction(int32_t type) const {
     switch (type) {
+        case actionControlLinux: return std::make_unique<actControlLinux>();
         case actionUlmarCache: return std::make_unique<actUlmarCache>();
         default: return nullptr;
     }

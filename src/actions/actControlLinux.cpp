@@ -1,6 +1,12 @@
 #include "actions/actControlLinux.h"
 
+#include <unistd.h>
+
+#include <vector>
+
+#include "linux/DesktopSessions.h"
 #include "linux/ProgramRunner.h"
+#include "linux/SessionCall.h"
 #include "server/log/Log.h"
 
 namespace vornServer {
@@ -19,11 +25,30 @@ std::string actControlLinux::Run(ClientItem* item) {
 
 std::string actControlLinux::sendMessage(const std::string& text) {
     // The text is one argument after "--": never a shell word, never an option.
-    vornLinux::ProgramCall call;
-    call.arguments = {"notify-send", "--", text};
-    const std::optional<std::string> output = vornLinux::runProgram(call);
-    LOGD << "Run send message cmd: " << vornLinux::describeCall(call)
-         << "/stdout: " << output.value_or(std::string());
+    std::vector<std::string> arguments = {"notify-send", "--", text};
+    if (::geteuid() != 0) {
+        // Not root (development): the daemon's own session shows it.
+        vornLinux::ProgramCall call;
+        call.arguments = std::move(arguments);
+        const std::optional<std::string> output = vornLinux::runProgram(call);
+        LOGD << "Run send message cmd: " << vornLinux::describeCall(call)
+             << "/stdout: " << output.value_or(std::string());
+        return std::string();
+    }
+    // As root there is no session bus of our own: the message goes to every
+    // desktop session, shown there as its user.
+    const std::vector<vornLinux::DesktopSession> sessions = vornLinux::graphicalSessions();
+    if (sessions.empty()) {
+        LOGD << "No graphical session to show the message";
+        return std::string();
+    }
+    for (const vornLinux::DesktopSession& session : sessions) {
+        std::optional<vornLinux::ProgramCall> call = vornLinux::callInSession(session, arguments);
+        if (!call) continue;
+        const std::optional<std::string> output = vornLinux::runProgram(*call);
+        LOGD << "Run send message cmd: " << vornLinux::describeCall(*call) << " (session " << session.id
+             << " of " << session.user << ")/stdout: " << output.value_or(std::string());
+    }
     return std::string();
 }
 

@@ -1,0 +1,108 @@
+#include "linux/DesktopSessions.h"
+
+#include <systemd/sd-bus.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "server/log/Log.h"
+
+namespace vornLinux {
+namespace {
+
+constexpr const char* kLogin = "org.freedesktop.login1";
+constexpr const char* kSessionInterface = "org.freedesktop.login1.Session";
+constexpr uint64_t kCallTimeoutUsec = 5 * 1000 * 1000;
+
+struct BusUnref {
+    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
+};
+struct MessageUnref {
+    void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
+};
+using Bus = std::unique_ptr<sd_bus, BusUnref>;
+using Message = std::unique_ptr<sd_bus_message, MessageUnref>;
+
+// Frees an sd_bus_error on every path.
+class BusError {
+public:
+    ~BusError() { sd_bus_error_free(&error_); }
+    sd_bus_error* get() { return &error_; }
+    std::string text(int result) const {
+        return error_.message ? error_.message : std::strerror(-result);
+    }
+
+private:
+    sd_bus_error error_ = SD_BUS_ERROR_NULL;
+};
+
+bool isGraphical(const std::string& type) { return type == "x11" || type == "wayland" || type == "mir"; }
+
+// Type and activity of one session; false when they cannot be read.
+bool readSession(sd_bus* bus, const std::string& path, std::string& type, bool& active) {
+    BusError error;
+    char* text = nullptr;
+    int result = sd_bus_get_property_string(bus, kLogin, path.c_str(), kSessionInterface, "Type", error.get(), &text);
+    if (result < 0) {
+        LOGD << "Cannot read the type of session " << path << ": " << error.text(result);
+        return false;
+    }
+    type = text;
+    std::free(text);
+    int flag = 0;
+    BusError activeError;
+    result = sd_bus_get_property_trivial(bus, kLogin, path.c_str(), kSessionInterface, "Active",
+                                         activeError.get(), 'b', &flag);
+    if (result < 0) {
+        LOGD << "Cannot read the state of session " << path << ": " << activeError.text(result);
+        return false;
+    }
+    active = flag != 0;
+    return true;
+}
+
+}  // namespace
+
+std::vector<DesktopSession> graphicalSessions() {
+    std::vector<DesktopSession> sessions;
+    sd_bus* opened = nullptr;
+    int result = sd_bus_open_system(&opened);
+    if (result < 0) {
+        LOGD << "Cannot reach the system bus: " << std::strerror(-result);
+        return sessions;
+    }
+    Bus bus(opened);
+    sd_bus_set_method_call_timeout(bus.get(), kCallTimeoutUsec);
+
+    BusError error;
+    sd_bus_message* replied = nullptr;
+    result = sd_bus_call_method(bus.get(), kLogin, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                                "ListSessions", error.get(), &replied, "");
+    if (result < 0) {
+        LOGD << "Cannot list the login sessions: " << error.text(result);
+        return sessions;
+    }
+    Message reply(replied);
+    if (sd_bus_message_enter_container(reply.get(), SD_BUS_TYPE_ARRAY, "(susso)") < 0) return sessions;
+    for (;;) {
+        const char* id = nullptr;
+        uint32_t uid = 0;
+        const char* user = nullptr;
+        const char* seat = nullptr;
+        const char* path = nullptr;
+        result = sd_bus_message_read(reply.get(), "(susso)", &id, &uid, &user, &seat, &path);
+        if (result <= 0) {
+            if (result < 0) LOGD << "Cannot read the login sessions: " << std::strerror(-result);
+            break;
+        }
+        std::string type;
+        bool active = false;
+        if (!readSession(bus.get(), path, type, active)) continue;
+        if (!active || !isGraphical(type)) continue;
+        sessions.push_back(DesktopSession{id, static_cast<uid_t>(uid), user, type});
+    }
+    return sessions;
+}
+
+}  // namespace vornLinux

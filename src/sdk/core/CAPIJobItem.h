@@ -20,6 +20,9 @@ public:
     bool IsValid() const { return commandData != nullptr && exchange != nullptr; }
     virtual bool Run();
 
+    CAPIExchange* Exchange() const { return exchange; }
+    CAPICommandData* CommandData() const { return commandData.get(); }
+
 protected:
     std::unique_ptr<CAPICommandData> commandData;
     CAPIExchange* exchange = nullptr;

@@ -1,6 +1,7 @@
 #include "dispatch/mqFactory.h"
 
 #include "actions/actControlLinux.h"
+#include "actions/actQueryLinux.h"
 #include "actions/actUlmarCache.h"
 #include "server/log/Log.h"
 
@@ -10,6 +11,7 @@ mqFactory::~mqFactory() { LOGD << "Delete object"; }
 
 std::unique_ptr<mqAction> mqFactory::createAction(int32_t type) const {
     switch (type) {
+        case actionQueryLinux: return std::make_unique<actQueryLinux>();
         case actionControlLinux: return std::make_unique<actControlLinux>();
         case actionUlmarCache: return std::make_unique<actUlmarCache>();
         default: return nullptr;

@@ -123,11 +123,12 @@ APIResult CAPIGate::Call(std::uint32_t func, std::uint64_t handle, Fill fill) {
 
 APIResult CAPIGate::CallPlain(std::uint32_t func, std::uint64_t handle) {
     // No handle test of its own: CheckFlow makes it. A failed driver call
-    // answers with the driver's own code.
+    // answers with the driver's own code; a failed job that left no code
+    // stays Failed rather than turning into 0.
     CAPIExchange exchange(func);
     exchange.hInst = handle;
     const APIResult result = CheckFlow(func, &exchange);
-    if (result == Failed) return static_cast<APIResult>(exchange.status);
+    if (result == Failed && exchange.status != 0) return static_cast<APIResult>(exchange.status);
     return result;
 }
 

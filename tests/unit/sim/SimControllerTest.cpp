@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "sim/SimController.h"
+
+using vornSim::SimController;
+using vornSim::SimProfile;
+
+namespace {
+
+SimProfile Parse(const std::string& text) {
+    SimProfile profile;
+    const std::string error = vornSim::ParseSimProfile(text, profile);
+    if (!error.empty())
+        throw std::runtime_error(error);
+    return profile;
+}
+
+// Mailbox traffic as a driver makes it, on one index/data pair.
+struct Pair {
+    SimController& ec;
+    uint16_t index;
+    uint16_t data;
+
+    void Set(uint8_t reg, uint8_t value) {
+        ec.Write(index, reg);
+        ec.Write(data, value);
+    }
+    uint8_t Get(uint8_t reg) {
+        ec.Write(index, reg);
+        return ec.Read(data);
+    }
+    uint8_t Status() { return ec.Read(data); }  // 0x12 still selected
+    void Start(uint8_t command, uint8_t sub, uint8_t trigger) {
+        Set(0x10, command);
+        Set(0x11, sub);
+        Set(0x12, trigger);
+    }
+};
+
+const char* const Pages = R"({
+  "pages": [{"command": "0xB1", "sub": "0x03", "registers": {"0x13": 87, "0x14": 1, "0x27": 9}},
+            {"command": "0xB1", "sub": "0x04", "registers": {"0x13": 65}}],
+  "aux": {"0x8A": "0x03"},
+  "bus": {"devices": ["0x16"], "data": [{"first": "0x16", "second": "0x0D", "bytes": [87, 0]}]}})";
+
+}  // namespace
+
+TEST(SimController, ReadLoadsThePageOfCommandAndSubCommand) {
+    SimController ec(Parse(Pages));
+    for (auto [index, data] : {std::pair<uint16_t, uint16_t>{0x280, 0x281}, {0x6C, 0x6D}}) {
+        Pair pair{ec, index, data};
+        pair.Start(0xB1, 0x03, 0x10);
+        EXPECT_EQ(pair.Status() & 1, 1);
+        EXPECT_EQ(pair.Get(0x13), 87);
+        EXPECT_EQ(pair.Get(0x14), 1);
+        EXPECT_EQ(pair.Get(0x15), 0) << "absent register reads 0";
+        EXPECT_EQ(pair.Get(0x27), 9);
+        pair.Start(0xB1, 0x04, 0x10);
+        EXPECT_EQ(pair.Get(0x13), 65);
+        EXPECT_EQ(pair.Get(0x14), 0) << "the previous page does not shine through";
+        pair.Start(0x99, 0x00, 0x10);
+        EXPECT_EQ(pair.Get(0x27), 0) << "unknown page";
+    }
+}
+
+TEST(SimController, WriteStoresRegistersWrittenSinceTheCommand) {
+    SimController ec(Parse(Pages));
+    Pair pair{ec, 0x280, 0x281};
+    pair.Set(0x15, 0x55);  // before the command register: not part of the write
+    pair.Set(0x10, 0xB1);
+    pair.Set(0x11, 0x03);
+    pair.Set(0x14, 0x80);
+    pair.Set(0x12, 0x30);
+    EXPECT_EQ(pair.Status() & 1, 1);
+
+    // Read back through the other pair: the same controller.
+    Pair other{ec, 0x6C, 0x6D};
+    other.Start(0xB1, 0x03, 0x10);
+    EXPECT_EQ(other.Get(0x13), 87) << "not written, kept";
+    EXPECT_EQ(other.Get(0x14), 0x80) << "written";
+    EXPECT_EQ(other.Get(0x15), 0) << "written before the command, not stored";
+}
+
+TEST(SimController, StatusBeforeAnyTransactionIsNotDone) {
+    SimController ec(Parse(Pages));
+    Pair pair{ec, 0x280, 0x281};
+    pair.ec.Write(0x280, 0x12);
+    EXPECT_EQ(pair.Status(), 0);
+    pair.Start(0xB1, 0x03, 0x55);  // not a trigger
+    EXPECT_EQ(pair.Status(), 0);
+}
+
+TEST(SimController, FaultsShapeTheStatus) {
+    SimController ec(Parse(R"({"pages": [{"command": 1, "sub": 1, "registers": {"0x13": 5}}],
+      "faults": [{"command": 1, "sub": 1, "mode": "timeout"},
+                 {"command": 1, "sub": 2, "mode": "fail"},
+                 {"command": 1, "sub": 3, "mode": "busy", "reads": 3}]})"));
+    Pair pair{ec, 0x280, 0x281};
+    struct Case {
+        uint8_t sub;
+        std::vector<uint8_t> statuses;
+    } const cases[] = {
+        {1, {0, 0, 0, 0}},
+        {2, {0, 2, 2, 2}},
+        {3, {0, 0, 1, 1}},
+        {4, {1, 1, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        pair.Start(1, c.sub, 0x10);
+        std::vector<uint8_t> seen;
+        for (size_t i = 0; i < c.statuses.size(); ++i)
+            seen.push_back(pair.Status());
+        EXPECT_EQ(seen, c.statuses) << "sub " << int(c.sub);
+        EXPECT_EQ(ec.StatusReads(), c.statuses.size());
+    }
+}
+
+TEST(SimController, BusTransfers) {
+    SimController ec(Parse(Pages));
+    Pair pair{ec, 0x280, 0x281};
+    auto header = [&](uint8_t first, uint8_t kind, uint8_t second) {
+        pair.Set(0x10, 0xF1);
+        pair.Set(0x11, 0x01);
+        pair.Set(0x14, first);
+        pair.Set(0x15, kind);
+        pair.Set(0x16, second);
+        pair.Set(0x17, 0);
+    };
+    // Read a word the profile holds.
+    header(0x16, 0x0C, 0x0D);
+    pair.Set(0x12, 0x30);
+    EXPECT_EQ(pair.Status() & 1, 1);
+    EXPECT_EQ(pair.Get(0x13) & 1, 1);
+    EXPECT_EQ(pair.Get(0x18), 87);
+    EXPECT_EQ(pair.Get(0x19), 0);
+
+    // Write two bytes elsewhere, then read them back.
+    header(0x16, 0x8C, 0x20);
+    pair.Set(0x18, 0x34);
+    pair.Set(0x19, 0x12);
+    pair.Set(0x12, 0x30);
+    EXPECT_EQ(pair.Get(0x13) & 1, 1);
+    header(0x16, 0x0C, 0x20);
+    pair.Set(0x18, 0);  // a read must load, not keep the latch
+    pair.Set(0x12, 0x30);
+    EXPECT_EQ(pair.Get(0x18), 0x34);
+    EXPECT_EQ(pair.Get(0x19), 0x12);
+    EXPECT_EQ(pair.Get(0x1A), 0);
+
+    // A device the profile does not list.
+    header(0x17, 0x0C, 0x0D);
+    pair.Set(0x12, 0x30);
+    EXPECT_EQ(pair.Status() & 1, 1);
+    EXPECT_EQ(pair.Get(0x13) & 1, 0);
+}
+
+TEST(SimController, AuxStatusOfTheSecondPair) {
+    SimController ec(Parse(Pages));
+    struct Case {
+        uint8_t select;
+        uint8_t expected;
+    } const cases[] = {{0x8A, 0x03}, {0x8B, 0x00}};
+    for (const auto& c : cases) {
+        ec.Write(0x282, c.select);
+        EXPECT_EQ(ec.Read(0x283), c.expected) << int(c.select);
+    }
+}

@@ -28,8 +28,17 @@ e2e: build
 
 test: unit e2e
 
+# The daemon in the foreground on a simulated product (sim/$(PRODUCT).json):
+# its system root under $(BUILD)/sim-root/$(PRODUCT), its controller from the
+# same profile.
+SIM_ROOT = $(BUILD)/sim-root/$(PRODUCT)
+SIM_PROFILE = sim/$(PRODUCT).json
+
 run: build
-	$(BUILD)/vorn-ulmar -c packaging/vorn-ulmar.conf
+	@test -f $(SIM_PROFILE) || { echo "no product $(PRODUCT): $(SIM_PROFILE) is missing" >&2; exit 1; }
+	$(PYTHON) tools/sim-root --profile $(SIM_PROFILE) --out $(SIM_ROOT)
+	VORN_ULMAR_ROOT=$(abspath $(SIM_ROOT)) VORN_ULMAR_EC=$(abspath $(SIM_PROFILE)) \
+		$(BUILD)/vorn-ulmar -c packaging/vorn-ulmar.conf
 
 clean:
 	rm -rf $(BUILD)

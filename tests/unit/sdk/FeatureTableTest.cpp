@@ -124,7 +124,9 @@ TEST(FeatureColumn, ReadsOperationKindsAndRanges) {
     for (const ParseCase& c : cases) {
         const FeatureList list = ParseFeatures(c.text);
         EXPECT_EQ(list.valid, c.valid) << c.text;
-        if (c.valid) EXPECT_EQ(list.count, c.count) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(list.count, c.count) << c.text;
+        }
     }
     const FeatureList brightness = ParseFeatures("4: 13, 14, 24; 17: 12, 15-18, 21, 22, 27");
     EXPECT_EQ(brightness.entries[2].op, 4u);

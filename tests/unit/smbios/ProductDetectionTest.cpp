@@ -158,4 +158,14 @@ TEST(ProductDetectionScan, MissingOrShortTableIsRefused) {
     EXPECT_TRUE(reader.InitSMBIOS()) << "8 bytes";
 }
 
+TEST(ProductDetectionScan, RefusedReReadKeepsTheTableRead) {
+    TableRoot root;
+    auto reader = indexedReader(root, generateTable({{"system", {{"product", "VORN-PW"}}}}));
+    root.writeTable(Bytes(3, 0));
+    EXPECT_FALSE(reader->InitSMBIOS());
+    reader->ParseTable();
+    std::string name;
+    EXPECT_EQ(reader->CheckProduct(name), PlatformPW);
+}
+
 }  // namespace

@@ -42,3 +42,15 @@ run: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Throughput, latency, memory and idle cost of the daemon on a simulated
+# product against a bare ZeroMQ echo server, measured side by side. Reports
+# only. Release build of its own; the table also goes to $(BENCH_BUILD)/bench/results.md.
+BENCH_BUILD ?= build-bench
+BENCH_ARGS  ?=
+
+.PHONY: bench
+bench: bootstrap
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target vorn-ulmar bench-echo bench-load
+	$(PYTHON) bench/run.py --build $(BENCH_BUILD) --product $(PRODUCT) --out $(BENCH_BUILD)/bench/results.md $(BENCH_ARGS)

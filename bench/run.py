@@ -1,0 +1,328 @@
+#!/usr/bin/python3
+"""Runs the daemon on a simulated product next to the bare ZeroMQ echo server
+and prints one table: throughput and latency of each request against the echo
+baseline measured side by side, resident memory across a million requests,
+idle CPU time with the monitors running, and the time to the first answer.
+
+It reports; it judges nothing. Ratios are the point: the machines are shared
+and absolute numbers move from run to run, pairs measured back to back don't.
+"""
+
+import argparse
+import datetime
+import os
+import shutil
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[1]
+PYTHON = "/usr/bin/python3"
+
+# (label, request, load's expectation options). Learned replies are asked
+# once, untimed, then required of every timed reply.
+CACHE_TEXT = "bench"
+REQUESTS = [
+    ("ulmar/cache/Pop", "ulmar/cache/Pop", ["--expect", CACHE_TEXT]),
+    ("computer/query/UlmarVersion", "computer/query/UlmarVersion", ["--expect-learned"]),
+    ("battery/query/RemainPercent", "battery/query/RemainPercent", ["--expect-learned"]),
+    ("linux/query/CpuUsage", "linux/query/CpuUsage", ["--expect-number"]),
+    ("unknown word", "computer/query/NoSuchWord", ["--expect", ""]),
+]
+ECHO_REPLY = "ok"
+CLIENTS = [1, 4]
+LOG_MODES = [("none", []), ("-l info", ["-l"])]
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_port(proc, port, timeout=15.0):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if proc.poll() is not None:
+            raise RuntimeError(f"server ended with {proc.returncode} before listening on {port}")
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+            s.settimeout(0.2)
+            if s.connect_ex(("127.0.0.1", port)) == 0:
+                return
+        time.sleep(0.01)
+    raise RuntimeError(f"nothing listening on {port}")
+
+
+def load_avg():
+    return "%.2f %.2f %.2f" % os.getloadavg()
+
+
+class Bench:
+    def __init__(self, args):
+        self.build = Path(args.build).resolve()
+        self.daemon_bin = self.build / "vorn-ulmar"
+        self.echo_bin = self.build / "bench" / "echo"
+        self.load_bin = self.build / "bench" / "load"
+        self.args = args
+        self.work = Path(tempfile.mkdtemp(prefix="vorn-bench-"))
+        self.profile = REPO / "sim" / f"{args.product}.json"
+        self.root = self.work / "root"
+        subprocess.run([PYTHON, str(REPO / "tools" / "sim-root"), "--profile", str(self.profile),
+                        "--out", str(self.root)], check=True, stdout=subprocess.DEVNULL)
+        self.env = dict(os.environ, VORN_ULMAR_ROOT=str(self.root), VORN_ULMAR_EC=str(self.profile))
+        self.procs = []
+        self.loads = [("start", load_avg())]
+
+    # -- servers -------------------------------------------------------------
+
+    def daemon_command(self, port, log):
+        config = self.work / f"conf-{port}"
+        config.write_text(f"zmq-port={port}\n")
+        command = [str(self.daemon_bin), "-c", str(config)]
+        if log:
+            command += ["-l", str(self.work / f"log-{port}.txt")]
+        return command
+
+    def spawn(self, command, env=None):
+        proc = subprocess.Popen(command, env=env or self.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        self.procs.append(proc)
+        return proc
+
+    def start_daemon(self, log=False):
+        port = free_port()
+        proc = self.spawn(self.daemon_command(port, log))
+        wait_port(proc, port)
+        return proc, f"tcp://127.0.0.1:{port}"
+
+    def start_echo(self):
+        port = free_port()
+        proc = self.spawn([str(self.echo_bin), "--port", str(port), "--reply", ECHO_REPLY])
+        wait_port(proc, port)
+        return proc, f"tcp://127.0.0.1:{port}"
+
+    def stop(self, proc):
+        if proc.poll() is None:
+            proc.send_signal(signal.SIGTERM)
+            try:
+                proc.wait(timeout=15)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+        self.procs.remove(proc)
+
+    def close(self):
+        for proc in list(self.procs):
+            self.stop(proc)
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    # -- load ----------------------------------------------------------------
+
+    def load(self, endpoint, requests, clients, seconds=None, count=None, warmup=100):
+        command = [str(self.load_bin), "--endpoint", endpoint, "--clients", str(clients),
+                   "--warmup", str(warmup)]
+        command += ["--seconds", str(seconds)] if seconds else ["--count", str(count)]
+        for text, expect in requests:
+            command += ["--request", text, *expect]
+        done = subprocess.run(command, capture_output=True, text=True)
+        if done.returncode != 0:
+            raise RuntimeError(f"load failed ({done.returncode}): {done.stdout} {done.stderr}")
+        return {k: float(v) for k, v in (pair.split("=", 1) for pair in done.stdout.split())}
+
+    def prime(self, endpoint):
+        """Stores the cache text and starts the monitors, then waits for the
+        first CPU window to close so that every row sees the same daemon."""
+        self.load(endpoint, [(f"ulmar/cache/Push/{CACHE_TEXT}", ["--expect", "ok"]),
+                             ("linux/query/CpuUsage", ["--expect-number"])], 1, count=2, warmup=0)
+
+    # -- sections ------------------------------------------------------------
+
+    def throughput(self):
+        rows = []
+        echo, echo_endpoint = self.start_echo()
+        for mode, flag in LOG_MODES:
+            daemon, endpoint = self.start_daemon(log=bool(flag))
+            self.prime(endpoint)
+            time.sleep(self.args.settle)
+            for label, text, expect in REQUESTS:
+                for clients in CLIENTS:
+                    d_runs, e_runs = [], []
+                    for _ in range(self.args.rounds):
+                        d_runs.append(self.load(endpoint, [(text, expect)], clients, seconds=self.args.seconds))
+                        e_runs.append(self.load(echo_endpoint, [(text, ["--expect", ECHO_REPLY])], clients,
+                                                seconds=self.args.seconds))
+                    ratio = statistics.median(d["rps"] / e["rps"] for d, e in zip(d_runs, e_runs))
+                    med = lambda runs, key: statistics.median(r[key] for r in runs)
+                    rows.append((label, clients, mode, med(d_runs, "rps"), med(e_runs, "rps"), ratio,
+                                 med(d_runs, "p50_us"), med(d_runs, "p99_us"),
+                                 med(e_runs, "p50_us"), med(e_runs, "p99_us")))
+                    print(f"  {label} x{clients} log {mode}: ratio {ratio:.2f}", file=sys.stderr, flush=True)
+            self.stop(daemon)
+        self.stop(echo)
+        self.loads.append(("after throughput", load_avg()))
+        return rows
+
+    def memory_and_idle(self):
+        mix = [(text, expect) for _, text, expect in REQUESTS]
+        echo_mix = [(text, ["--expect", ECHO_REPLY]) for _, text, _ in REQUESTS]
+        total = self.args.memory_requests
+        first = min(100_000, total)
+
+        daemon, endpoint = self.start_daemon()
+        echo, echo_endpoint = self.start_echo()
+        time.sleep(0.5)
+        d_rss, e_rss = [rss_kib(daemon.pid)], [rss_kib(echo.pid)]
+        self.prime(endpoint)
+        time.sleep(self.args.settle)
+        d_rss.append(rss_kib(daemon.pid))
+        e_rss.append(rss_kib(echo.pid))
+        points = ["after start", "after warm-up"]
+        done = 0
+        for target in sorted({first, total}):
+            self.load(endpoint, mix, 4, count=target - done, warmup=0)
+            self.load(echo_endpoint, echo_mix, 4, count=target - done, warmup=0)
+            done = target
+            d_rss.append(rss_kib(daemon.pid))
+            e_rss.append(rss_kib(echo.pid))
+            points.append(f"after {target:,} requests")
+        memory = {"daemon": d_rss, "echo": e_rss, "points": points}
+
+        # Idle: the monitors run (primed above), nobody asks anything.
+        time.sleep(2)
+        self.loads.append(("idle start", load_avg()))
+        d0, e0, t0 = cpu_ns(daemon.pid), cpu_ns(echo.pid), time.monotonic()
+        d0_ticks = cpu_ticks(daemon.pid)
+        time.sleep(self.args.idle_seconds)
+        d1, e1, t1 = cpu_ns(daemon.pid), cpu_ns(echo.pid), time.monotonic()
+        d1_ticks = cpu_ticks(daemon.pid)
+        self.loads.append(("idle end", load_avg()))
+        wall = t1 - t0
+        idle = {"seconds": wall, "daemon_ms": (d1 - d0) / 1e6, "echo_ms": (e1 - e0) / 1e6,
+                "daemon_ticks_ms": (d1_ticks - d0_ticks) * 1000 / os.sysconf("SC_CLK_TCK"),
+                "threads": len(os.listdir(f"/proc/{daemon.pid}/task"))}
+        self.stop(daemon)
+        self.stop(echo)
+        return memory, idle
+
+    def startup(self):
+        times = {"daemon": [], "echo": []}
+        for _ in range(self.args.startups):
+            for name in times:
+                port = free_port()
+                endpoint = f"tcp://127.0.0.1:{port}"
+                waiter = subprocess.Popen([str(self.load_bin), "--endpoint", endpoint, "--first-reply",
+                                           "--request", "computer/query/UlmarVersion", "--timeout-ms", "20000"],
+                                          stdout=subprocess.PIPE, text=True)
+                if waiter.stdout.readline().strip() != "armed":
+                    raise RuntimeError("load --first-reply did not arm")
+                start = time.monotonic_ns()
+                if name == "daemon":
+                    proc = self.spawn(self.daemon_command(port, False))
+                else:
+                    proc = self.spawn([str(self.echo_bin), "--port", str(port)])
+                line = waiter.stdout.readline()
+                waiter.wait()
+                self.stop(proc)
+                fields = dict(pair.split("=", 1) for pair in line.split())
+                if "first_reply_ns" not in fields:
+                    raise RuntimeError(f"{name} gave no first reply")
+                times[name].append((int(fields["first_reply_ns"]) - start) / 1e6)
+        return times
+
+
+def rss_kib(pid):
+    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith("VmRSS:"):
+            return int(line.split()[1])
+    return 0
+
+
+def cpu_ns(pid):
+    """On-CPU time of every thread of the process, in nanoseconds."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            total += int(Path(f"/proc/{pid}/task/{task}/schedstat").read_text().split()[0])
+        except (OSError, ValueError, IndexError):
+            pass
+    return total
+
+
+def cpu_ticks(pid):
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime, stime
+
+
+def report(bench, rows, memory, idle, startup):
+    out = []
+    now = datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z")
+    out.append(f"Measured {now} on {os.cpu_count()} cores, product {bench.args.product}, "
+               f"{bench.args.rounds} alternating rounds of {bench.args.seconds} s per cell "
+               f"(medians; ratio = median of the per-round daemon/echo ratios).")
+    out.append("Load average (1, 5, 15 min): " + "; ".join(f"{k} {v}" for k, v in bench.loads) + ".")
+    out.append("")
+    out.append("| request | clients | daemon log | daemon req/s | echo req/s | daemon/echo | "
+               "daemon p50 µs | daemon p99 µs | echo p50 µs | echo p99 µs |")
+    out.append("|---|---:|---|---:|---:|---:|---:|---:|---:|---:|")
+    for label, clients, mode, drps, erps, ratio, dp50, dp99, ep50, ep99 in rows:
+        out.append(f"| {label} | {clients} | {mode} | {drps:,.0f} | {erps:,.0f} | {ratio:.2f} | "
+                   f"{dp50:.1f} | {dp99:.1f} | {ep50:.1f} | {ep99:.1f} |")
+    out.append("")
+    out.append("| resident memory (KiB) | " + " | ".join(memory["points"]) + " |")
+    out.append("|---|" + "---:|" * len(memory["points"]))
+    for name in ("daemon", "echo"):
+        out.append(f"| {name} | " + " | ".join(f"{v:,}" for v in memory[name]) + " |")
+    out.append("")
+    share = idle["daemon_ms"] / (idle["seconds"] * 1000) * 100
+    out.append(f"| idle over {idle['seconds']:.0f} s, monitors running | CPU time | share of one core |")
+    out.append("|---|---:|---:|")
+    out.append(f"| daemon ({idle['threads']} threads) | {idle['daemon_ms']:.1f} ms "
+               f"({idle['daemon_ticks_ms']:.0f} ms by clock ticks) | {share:.3f} % |")
+    out.append(f"| echo | {idle['echo_ms']:.1f} ms | "
+               f"{idle['echo_ms'] / (idle['seconds'] * 1000) * 100:.3f} % |")
+    out.append("")
+    out.append("| start to first answered request | median ms | min ms | max ms |")
+    out.append("|---|---:|---:|---:|")
+    for name, values in startup.items():
+        out.append(f"| {name} | {statistics.median(values):.1f} | {min(values):.1f} | {max(values):.1f} |")
+    return "\n".join(out) + "\n"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default=str(REPO / "build-bench"), help="build directory (Release)")
+    parser.add_argument("--product", default="arvel3s", help="simulated product (sim/<product>.json)")
+    parser.add_argument("--seconds", type=float, default=1.0, help="length of one timed run")
+    parser.add_argument("--rounds", type=int, default=3, help="alternating daemon/echo runs per cell")
+    parser.add_argument("--settle", type=float, default=7.0,
+                        help="wait after the first Linux query so a CPU window has closed")
+    parser.add_argument("--memory-requests", type=int, default=1_000_000)
+    parser.add_argument("--idle-seconds", type=float, default=60.0)
+    parser.add_argument("--startups", type=int, default=5)
+    parser.add_argument("--out", help="also write the table to this file")
+    args = parser.parse_args()
+
+    bench = Bench(args)
+    try:
+        print("throughput ...", file=sys.stderr, flush=True)
+        rows = bench.throughput()
+        print("memory and idle ...", file=sys.stderr, flush=True)
+        memory, idle = bench.memory_and_idle()
+        print("start-up ...", file=sys.stderr, flush=True)
+        startup = bench.startup()
+        bench.loads.append(("end", load_avg()))
+    finally:
+        bench.close()
+    table = report(bench, rows, memory, idle, startup)
+    print(table)
+    if args.out:
+        Path(args.out).write_text(table)
+
+
+if __name__ == "__main__":
+    main()

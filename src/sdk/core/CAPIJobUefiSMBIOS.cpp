@@ -4,6 +4,7 @@
 
 #include "sdk/core/APIFunction.h"
 #include "sdk/smbios/CSMBIOSUefiUtility.h"
+#include "sdk/smbios/SMBIOSField.h"
 
 namespace vornAPI {
 
@@ -11,22 +12,23 @@ namespace {
 
 struct SMBIOSText {
     std::uint32_t func;
-    int type;
-    int stringNumber;
+    SMBIOSField field;
 };
 
-// Where each identity text lives: structure type and string number.
+// Where each identity text lives. Read through the structure's field, not
+// by string position: firmware omits unset strings, which shifts the later
+// ones.
 constexpr SMBIOSText kSMBIOSTexts[] = {
-    {GetBIOSBuildDate, 0, 3},
-    {GetProductName, 1, 2},
-    {GetManufacturer, 1, 1},
-    {GetSerialNumber, 1, 4},
-    {GetBIOSVendor, 0, 1},
-    {GetSystemVersion, 1, 3},
-    {GetBoardManufacturer, 2, 1},
-    {GetBoardProduct, 2, 2},
-    {GetBoardVersion, 2, 3},
-    {GetBoardSerialNumber, 2, 4},
+    {GetBIOSBuildDate, BiosDateField},
+    {GetProductName, SystemProductField},
+    {GetManufacturer, SystemManufacturerField},
+    {GetSerialNumber, SystemSerialField},
+    {GetBIOSVendor, BiosVendorField},
+    {GetSystemVersion, SystemVersionField},
+    {GetBoardManufacturer, BoardManufacturerField},
+    {GetBoardProduct, BoardProductField},
+    {GetBoardVersion, BoardVersionField},
+    {GetBoardSerialNumber, BoardSerialField},
 };
 
 // Code names of products are exactly this long; they stand for the BIOS version.
@@ -40,7 +42,7 @@ bool CAPIJobUefiSMBIOS::Run() {
         case GetBIOSVersion: {
             if (smbios == nullptr || !open) return false;
             std::string text = smbios->codeName.size() == kCodeNameLength ? smbios->codeName
-                                                                          : smbios->GetString(0, 2, 0);
+                                                                          : smbios->GetFieldString(BiosVersionField, 0);
             StoreText(exchange, text);
             return true;
         }
@@ -57,7 +59,7 @@ bool CAPIJobUefiSMBIOS::Run() {
             if (smbios != nullptr) {
                 for (const SMBIOSText& source : kSMBIOSTexts) {
                     if (source.func == exchange->func) {
-                        text = smbios->GetString(source.type, source.stringNumber, 0);
+                        text = smbios->GetFieldString(source.field, 0);
                         break;
                     }
                 }

@@ -134,6 +134,22 @@ TEST_F(SmbiosJob, IdentityTexts) {
     EXPECT_EQ(status, static_cast<std::uint32_t>(PlatformArvel));
 }
 
+TEST_F(SmbiosJob, UnsetStringsDoNotShiftTheOthers) {
+    // Firmware leaves unset strings out; the later ones move up a position.
+    sdktest::SimulatedMachine machine(R"({
+        "bios": {"vendor": "", "version": "R2.00", "date": "01/02/2023"},
+        "system": {"manufacturer": "", "product": "Arvel Tab", "version": "", "serial": "SN42"},
+        "board": {"manufacturer": "", "product": "", "version": "", "serial": "BSN8"}})",
+                                      "{}");
+    auto reader = Read();
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {GetBIOSVendor, ""},        {GetBIOSVersion, "R2.00"},   {GetBIOSBuildDate, "01/02/2023"},
+        {GetManufacturer, ""},      {GetProductName, "Arvel Tab"}, {GetSystemVersion, ""},
+        {GetSerialNumber, "SN42"},  {GetBoardProduct, ""},      {GetBoardSerialNumber, "BSN8"},
+    };
+    for (auto [func, expected] : cases) EXPECT_EQ(Text(func, reader.get()), expected) << func;
+}
+
 TEST_F(SmbiosJob, CodeNameStandsForTheBiosVersion) {
     sdktest::SimulatedMachine machine(sdktest::CodeNameSmbios("bkx118"), "{}");
     auto reader = Read();

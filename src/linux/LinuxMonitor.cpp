@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "linux/BlockedSignals.h"
 #include "server/log/Log.h"
 
 namespace vornLinux {
@@ -24,7 +25,11 @@ void LinuxMonitor::Initial(ThreadCreate create) {
         if (running || joinable) return;
         running = true;
     }
-    const int rc = create(&thread, nullptr, &LinuxMonitor::ThreadMain, this);
+    int rc;
+    {
+        BlockedSignals mask;
+        rc = create(&thread, nullptr, &LinuxMonitor::ThreadMain, this);
+    }
     if (rc != 0) {
         std::lock_guard<std::mutex> lock(mutex);
         running = false;

@@ -1,9 +1,16 @@
 #include "server/mqServer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
+#include <stdexcept>
 #include <iostream>
+#include <optional>
 #include <zmq.hpp>
 
+#include "linux/BlockedSignals.h"
 #include "sdk/api/vornAPI.h"
 #include "server/log/Log.h"
 
@@ -13,7 +20,55 @@ namespace {
 
 bool isInterrupted(const zmq::error_t& error) { return error.num() == EINTR; }
 
+// Ends the serving loop through the caller's exception path when a stop
+// signal ended the wait for a request.
+struct StoppedWhileWaiting : std::runtime_error {
+    StoppedWhileWaiting() : std::runtime_error("receive interrupted by a stop request") {}
+};
+
 }  // namespace
+
+mqServer::mqServer() {
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+        wakeRead = fds[0];
+        wakeWrite = fds[1];
+    }
+}
+
+mqServer::~mqServer() {
+    if (wakeRead >= 0) ::close(wakeRead);
+    if (wakeWrite >= 0) ::close(wakeWrite);
+}
+
+void mqServer::wake() noexcept {
+    if (wakeWrite < 0) return;
+    const char byte = 1;
+    // A full pipe already holds a wake-up.
+    [[maybe_unused]] ssize_t written = ::write(wakeWrite, &byte, 1);
+}
+
+void mqServer::drainWakeups() noexcept {
+    char bytes[64];
+    while (wakeRead >= 0 && ::read(wakeRead, bytes, sizeof bytes) > 0) {
+    }
+}
+
+void mqServer::waitForRequest(zmq::socket_t& socket) {
+    zmq::pollitem_t items[] = {
+        {socket.handle(), 0, ZMQ_POLLIN, 0},
+        {nullptr, wakeRead, ZMQ_POLLIN, 0},
+    };
+    const int count = wakeRead >= 0 ? 2 : 1;
+    try {
+        zmq::poll(items, count, std::chrono::milliseconds(-1));
+    } catch (const zmq::error_t& error) {
+        if (!isInterrupted(error)) throw;
+    }
+    if (count == 2 && (items[1].revents & ZMQ_POLLIN) != 0) drainWakeups();
+    if (running.load() != 1) throw StoppedWhileWaiting();
+    runPendingReload();
+}
 
 std::string mqServer::endpoint() const {
     return "tcp://" + settings.address + ":" + std::to_string(settings.port);
@@ -80,7 +135,14 @@ void mqServer::runServer() {
     zmq::context_t context;
     context.set(zmq::ctxopt::io_threads, 1);
     context.set(zmq::ctxopt::max_sockets, 1023);
-    zmq::socket_t socket(context, zmq::socket_type::rep);
+    // libzmq starts its threads with the first socket; they must never take
+    // the stop and reload signals meant for the waiting receive.
+    std::optional<zmq::socket_t> created;
+    {
+        vornLinux::BlockedSignals mask;
+        created.emplace(context, zmq::socket_type::rep);
+    }
+    zmq::socket_t& socket = *created;
     // Oversized requests are refused by libzmq before they are buffered.
     socket.set(zmq::sockopt::maxmsgsize, settings.maxRequest);
     // A reply that cannot be delivered must not hold up the stop.
@@ -103,23 +165,23 @@ void mqServer::serveLoop(zmq::socket_t& socket) {
     std::string text;
     std::string reply;
     for (;;) {
+        // Under load a request is already queued and no wait is needed.
+        bool received = false;
         try {
-            (void)socket.recv(request, zmq::recv_flags::none);
-            // A request of several frames: the first is the request, the
-            // rest is read and dropped so that exactly one reply goes back.
-            bool more = request.more();
-            while (more) {
-                (void)socket.recv(extra, zmq::recv_flags::none);
-                more = extra.more();
-            }
+            received = socket.recv(request, zmq::recv_flags::dontwait).has_value();
         } catch (const zmq::error_t& error) {
-            // A signal interrupted the wait: a reload goes on serving, a stop
-            // ends the loop through the caller's exception path.
-            if (isInterrupted(error) && running.load() == 1) {
-                runPendingReload();
-                continue;
-            }
-            throw;
+            if (!isInterrupted(error)) throw;
+        }
+        if (!received) {
+            waitForRequest(socket);
+            continue;
+        }
+        // A request of several frames: the first is the request, the rest
+        // is read and dropped so that exactly one reply goes back.
+        bool more = request.more();
+        while (more) {
+            (void)socket.recv(extra, zmq::recv_flags::none);
+            more = extra.more();
         }
         runPendingReload();
 

@@ -27,7 +27,8 @@ struct ServerSettings {
 // requests one at a time on the calling thread.
 class mqServer {
 public:
-    mqServer() = default;
+    mqServer();
+    ~mqServer();
     mqServer(const mqServer&) = delete;
     mqServer& operator=(const mqServer&) = delete;
 
@@ -39,9 +40,13 @@ public:
     void requestStop() noexcept {
         running.store(0);
         sdkResult.store(-1);
+        wake();
     }
     // Async-signal-safe: asks the serving loop to re-read the configuration.
-    void requestReload() noexcept { reloadPending.store(1); }
+    void requestReload() noexcept {
+        reloadPending.store(1);
+        wake();
+    }
 
     bool readConfig(const std::string& path);
     void initLogger(const std::string& path, bool test);
@@ -56,6 +61,11 @@ public:
 
 private:
     void serveLoop(zmq::socket_t& socket);
+    // Waits until a request may be read or a stop/reload was asked; a stop
+    // ends serving through the exception path.
+    void waitForRequest(zmq::socket_t& socket);
+    void wake() noexcept;
+    void drainWakeups() noexcept;
     void runPendingReload();
 
     std::atomic<int32_t> running{1};
@@ -66,6 +76,11 @@ private:
     std::atomic<int32_t> reloadPending{0};
     void (*reloadHandler)() = nullptr;
     bool bound = false;
+    // Self-pipe: the signal handler writes a byte, the serving loop waits on
+    // it beside the socket, so a stop that arrives just before the wait is
+    // never missed.
+    int wakeRead = -1;
+    int wakeWrite = -1;
     bool sdkOpen = false;
 };
 

@@ -192,3 +192,30 @@ def test_sighup_reopens_the_log_file(start_daemon, tmp_path):
     daemon.signal(signal.SIGHUP)
     assert daemon.ask("ulmar/cache/Pop") == ""
     assert _wait_for(lambda: log.exists() and "Received: ulmar/cache/Pop" in log.read_text(), 5)
+
+
+def test_only_the_main_thread_takes_stop_and_reload_signals(daemon):
+    # Start the monitor threads too; libzmq's threads exist from the start.
+    daemon.ask("linux/query/CpuUsage")
+    stop_and_reload = (1 << (signal.SIGHUP - 1)) | (1 << (signal.SIGINT - 1)) | (1 << (signal.SIGTERM - 1))
+    pid = daemon.proc.pid
+    tasks = os.listdir(f"/proc/{pid}/task")
+    assert len(tasks) > 1
+    for tid in tasks:
+        status = open(f"/proc/{pid}/task/{tid}/status").read()
+        blocked = int(next(l for l in status.splitlines() if l.startswith("SigBlk:")).split()[1], 16)
+        if int(tid) == pid:
+            assert blocked & stop_and_reload == 0
+        else:
+            assert blocked & stop_and_reload == stop_and_reload, f"thread {tid} takes the signals"
+    daemon.signal(signal.SIGTERM)
+    assert daemon.wait() == 0
+
+
+def test_a_stop_right_after_a_reply_is_never_missed(start_daemon):
+    # The signal lands while the loop goes back to waiting for the next request.
+    for _ in range(15):
+        daemon = start_daemon()
+        assert daemon.ask("ulmar/cache/Pop") == ""
+        daemon.signal(signal.SIGTERM)
+        assert daemon.wait(timeout=5) == 0

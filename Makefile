@@ -5,7 +5,7 @@ JOBS     ?= $(shell nproc)
 PYTHON   := /usr/bin/python3
 PRODUCT  ?= arvel3s
 
-.PHONY: all bootstrap configure build test unit e2e run clean
+.PHONY: all bootstrap configure build test unit e2e run clean package package-test
 
 all: build
 
@@ -39,6 +39,18 @@ run: build
 	$(PYTHON) tools/sim-root --profile $(SIM_PROFILE) --out $(SIM_ROOT)
 	VORN_ULMAR_ROOT=$(abspath $(SIM_ROOT)) VORN_ULMAR_EC=$(abspath $(SIM_PROFILE)) \
 		$(BUILD)/vorn-ulmar -c packaging/vorn-ulmar.conf
+
+# The Debian package of the daemon and ulmarctl, in $(BUILD).
+package: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vorn-ulmar ulmarctl
+	cd $(BUILD) && cpack -G DEB
+
+# Builds the package, installs it on this machine (as root), checks it and
+# purges it again.
+package-test: package
+	VORN_ULMAR_BUILD=$(abspath $(BUILD)) \
+	VORN_ULMAR_DEB=$$(ls -t $(abspath $(BUILD))/vorn-ulmar_*.deb | head -n 1) \
+		$(PYTHON) -m pytest -q tests/e2e/test_package.py
 
 clean:
 	rm -rf $(BUILD)

@@ -5,7 +5,7 @@ set(config "$ENV{DESTDIR}/etc/vorn-ulmar.conf")
 if(EXISTS "${config}")
   message(STATUS "Keeping: ${config}")
 else()
-  message(STATUS "Installing: ${config}")
-  file(INSTALL "${VORN_CONFIG_EXAMPLE}" DESTINATION "$ENV{DESTDIR}/etc"
+  # file(INSTALL) puts DESTDIR in front of an absolute destination itself.
+  file(INSTALL "${VORN_CONFIG_EXAMPLE}" DESTINATION "/etc"
        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()

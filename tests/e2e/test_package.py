@@ -1,9 +1,10 @@
-"""The Debian package: its control data and contents, then a real
-installation on this machine with apt-get, the installed programs serving a
-simulated product, a reinstall over an edited configuration, and a purge.
+"""Installation: `cmake --install` into a scratch root; the Debian package's
+control data and contents, then a real installation on this machine with
+apt-get, the installed programs serving a simulated product, a reinstall over
+an edited configuration, and a purge.
 
-Run by `make package-test`, which builds the package and names it in
-VORN_ULMAR_DEB. Installing needs root and a machine where vorn-ulmar is not
+The package tests run through `make package-test`, which builds the package
+and names it in VORN_ULMAR_DEB. Installing needs root and a machine where vorn-ulmar is not
 installed and /etc/vorn-ulmar.conf does not exist (an administrator's file is
 never touched)."""
 
@@ -20,7 +21,7 @@ import conftest
 from conftest import free_port
 
 DEB = os.environ.get("VORN_ULMAR_DEB")
-pytestmark = pytest.mark.skipif(not DEB, reason="run through `make package-test` (VORN_ULMAR_DEB unset)")
+needs_deb = pytest.mark.skipif(not DEB, reason="run through `make package-test` (VORN_ULMAR_DEB unset)")
 
 CONFIG = Path("/etc/vorn-ulmar.conf")
 EXAMPLE = conftest.REPO / "packaging" / "vorn-ulmar.conf"
@@ -92,12 +93,14 @@ def extracted(tmp_path_factory):
     return directory
 
 
+@needs_deb
 def test_control_names_the_package_and_this_architecture():
     assert control_field("Package") == "vorn-ulmar"
     assert control_field("Architecture") == run("dpkg", "--print-architecture").stdout.strip()
     assert control_field("Version") != ""
 
 
+@needs_deb
 def test_depends_on_the_package_of_every_library_the_programs_load(extracted):
     depends = depended_packages()
     for program in ("usr/sbin/vorn-ulmar", "usr/bin/ulmarctl"):
@@ -116,6 +119,7 @@ def test_depends_on_the_package_of_every_library_the_programs_load(extracted):
                 f"{program} loads {library} of {package}, not in Depends"
 
 
+@needs_deb
 def test_contents_are_the_programs_the_unit_and_the_example():
     files = package_contents()
     assert set(files) == {path for path, _ in PACKAGE_FILES}
@@ -125,11 +129,13 @@ def test_contents_are_the_programs_the_unit_and_the_example():
     assert "/etc/vorn-ulmar.conf" not in files
 
 
+@needs_deb
 def test_logrotate_file_is_a_conffile(extracted, tmp_path):
     run("dpkg-deb", "-e", package_path(), str(tmp_path / "control"))
     assert (tmp_path / "control" / "conffiles").read_text().split() == ["/etc/logrotate.d/vorn-ulmar"]
 
 
+@needs_deb
 def test_unit_starts_the_packaged_daemon_and_reloads_with_sighup(extracted):
     unit = (extracted / UNIT.relative_to("/")).read_text()
     lines = dict(line.split("=", 1) for line in unit.splitlines() if "=" in line and not line.startswith("#"))
@@ -142,6 +148,27 @@ def test_unit_starts_the_packaged_daemon_and_reloads_with_sighup(extracted):
     assert "CAP_SYS_RAWIO" in lines["CapabilityBoundingSet"].split()
 
 
+def test_cmake_install_puts_the_example_in_etc_once_and_the_unit_names_the_daemon(tmp_path):
+    env = dict(os.environ, DESTDIR=str(tmp_path))
+    prefix = "/opt/vorn"
+    install = ["cmake", "--install", str(conftest.BUILD), "--prefix", prefix]
+    run(*install, env=env)
+    root = tmp_path
+    for path in (f"{prefix}/sbin/vorn-ulmar", f"{prefix}/bin/ulmarctl"):
+        assert os.access(root / path.lstrip("/"), os.X_OK), path
+    assert (root / "etc/logrotate.d/vorn-ulmar").is_file()
+    config = root / "etc/vorn-ulmar.conf"
+    assert config.read_text() == EXAMPLE.read_text()
+    unit = (root / prefix.lstrip("/") / "lib/systemd/system/vorn-ulmar.service").read_text()
+    assert re.search(rf"^ExecStart={prefix}/sbin/vorn-ulmar ", unit, re.MULTILINE)
+
+    edited = "zmq-port=7001\n"
+    config.write_text(edited)
+    run(*install, env=env)
+    assert config.read_text() == edited
+    assert not (root / "etc/etc").exists() and not any(root.glob(str(tmp_path).lstrip("/")))
+
+
 def can_install():
     return (os.geteuid() == 0 and shutil.which("apt-get") is not None
             and installed_status() == "not-installed" and not CONFIG.exists())
@@ -149,6 +176,8 @@ def can_install():
 
 @pytest.fixture(scope="module")
 def installed():
+    if not DEB:
+        pytest.skip("run through `make package-test` (VORN_ULMAR_DEB unset)")
     if not can_install():
         pytest.skip("needs root, and no vorn-ulmar nor /etc/vorn-ulmar.conf on this machine")
     apt_get("install", package_path())

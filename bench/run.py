@@ -123,16 +123,23 @@ class Bench:
 
     # -- load ----------------------------------------------------------------
 
-    def load(self, endpoint, requests, clients, seconds=None, count=None, warmup=100):
+    def load(self, endpoint, requests, clients, seconds=None, count=None, warmup=100, server=None):
+        """One load run; with `server` (a process) also the server's CPU time
+        per request, all its threads, warm-up requests included."""
         command = [str(self.load_bin), "--endpoint", endpoint, "--clients", str(clients),
                    "--warmup", str(warmup)]
         command += ["--seconds", str(seconds)] if seconds else ["--count", str(count)]
         for text, expect in requests:
             command += ["--request", text, *expect]
+        cpu_before = cpu_ns(server.pid) if server else 0
         done = subprocess.run(command, capture_output=True, text=True)
+        cpu_after = cpu_ns(server.pid) if server else 0
         if done.returncode != 0:
             raise RuntimeError(f"load failed ({done.returncode}): {done.stdout} {done.stderr}")
-        return {k: float(v) for k, v in (pair.split("=", 1) for pair in done.stdout.split())}
+        result = {k: float(v) for k, v in (pair.split("=", 1) for pair in done.stdout.split())}
+        served = result["requests"] + warmup * clients + len(requests)
+        result["cpu_us"] = (cpu_after - cpu_before) / 1e3 / served if server else 0.0
+        return result
 
     def prime(self, endpoint):
         """Stores the cache text and starts the monitors, then waits for the
@@ -152,15 +159,23 @@ class Bench:
             for label, text, expect in REQUESTS:
                 for clients in CLIENTS:
                     d_runs, e_runs = [], []
-                    for _ in range(self.args.rounds):
-                        d_runs.append(self.load(endpoint, [(text, expect)], clients, seconds=self.args.seconds))
-                        e_runs.append(self.load(echo_endpoint, [(text, ["--expect", ECHO_REPLY])], clients,
-                                                seconds=self.args.seconds))
+                    for round_ in range(self.args.rounds):
+                        def run_daemon():
+                            d_runs.append(self.load(endpoint, [(text, expect)], clients,
+                                                    seconds=self.args.seconds, server=daemon))
+
+                        def run_echo():
+                            e_runs.append(self.load(echo_endpoint, [(text, ["--expect", ECHO_REPLY])], clients,
+                                                    seconds=self.args.seconds, server=echo))
+                        # Alternate who goes first, so neither always meets a cold or a warm machine.
+                        for run in (run_daemon, run_echo) if round_ % 2 == 0 else (run_echo, run_daemon):
+                            run()
                     ratio = statistics.median(d["rps"] / e["rps"] for d, e in zip(d_runs, e_runs))
                     med = lambda runs, key: statistics.median(r[key] for r in runs)
                     rows.append((label, clients, mode, med(d_runs, "rps"), med(e_runs, "rps"), ratio,
                                  med(d_runs, "p50_us"), med(d_runs, "p99_us"),
-                                 med(e_runs, "p50_us"), med(e_runs, "p99_us")))
+                                 med(e_runs, "p50_us"), med(e_runs, "p99_us"),
+                                 med(d_runs, "cpu_us"), med(e_runs, "cpu_us")))
                     print(f"  {label} x{clients} log {mode}: ratio {ratio:.2f}", file=sys.stderr, flush=True)
             self.stop(daemon)
         self.stop(echo)
@@ -263,15 +278,17 @@ def report(bench, rows, memory, idle, startup):
     now = datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z")
     out.append(f"Measured {now} on {os.cpu_count()} cores, product {bench.args.product}, "
                f"{bench.args.rounds} alternating rounds of {bench.args.seconds} s per cell "
-               f"(medians; ratio = median of the per-round daemon/echo ratios).")
+               f"(medians; ratio = median of the per-round daemon/echo ratios; "
+               f"CPU µs/req = on-CPU time of all the server's threads per request served).")
     out.append("Load average (1, 5, 15 min): " + "; ".join(f"{k} {v}" for k, v in bench.loads) + ".")
     out.append("")
     out.append("| request | clients | daemon log | daemon req/s | echo req/s | daemon/echo | "
-               "daemon p50 µs | daemon p99 µs | echo p50 µs | echo p99 µs |")
-    out.append("|---|---:|---|---:|---:|---:|---:|---:|---:|---:|")
-    for label, clients, mode, drps, erps, ratio, dp50, dp99, ep50, ep99 in rows:
+               "daemon p50 µs | daemon p99 µs | echo p50 µs | echo p99 µs | "
+               "daemon CPU µs/req | echo CPU µs/req |")
+    out.append("|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for label, clients, mode, drps, erps, ratio, dp50, dp99, ep50, ep99, dcpu, ecpu in rows:
         out.append(f"| {label} | {clients} | {mode} | {drps:,.0f} | {erps:,.0f} | {ratio:.2f} | "
-                   f"{dp50:.1f} | {dp99:.1f} | {ep50:.1f} | {ep99:.1f} |")
+                   f"{dp50:.1f} | {dp99:.1f} | {ep50:.1f} | {ep99:.1f} | {dcpu:.1f} | {ecpu:.1f} |")
     out.append("")
     out.append("| resident memory (KiB) | " + " | ".join(memory["points"]) + " |")
     out.append("|---|" + "---:|" * len(memory["points"]))
@@ -298,7 +315,7 @@ def main():
     parser.add_argument("--build", default=str(REPO / "build-bench"), help="build directory (Release)")
     parser.add_argument("--product", default="arvel3s", help="simulated product (sim/<product>.json)")
     parser.add_argument("--seconds", type=float, default=1.0, help="length of one timed run")
-    parser.add_argument("--rounds", type=int, default=3, help="alternating daemon/echo runs per cell")
+    parser.add_argument("--rounds", type=int, default=5, help="alternating daemon/echo runs per cell")
     parser.add_argument("--settle", type=float, default=7.0,
                         help="wait after the first Linux query so a CPU window has closed")
     parser.add_argument("--memory-requests", type=int, default=1_000_000)

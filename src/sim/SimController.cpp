@@ -1,5 +1,7 @@
 #include "sim/SimController.h"
 
+#include <cstdio>
+#include <fstream>
 #include <utility>
 
 namespace vornSim {
@@ -102,7 +104,40 @@ void SimController::Start(uint8_t trigger) {
         for (uint8_t reg : writtenSinceCommand)
             if (reg >= SimProfile::FirstPageRegister && reg <= SimProfile::LastPageRegister)
                 page[reg] = registers[reg];
+        SaveState();
     }
+}
+
+void SimController::SaveState() const {
+    if (stateFile.empty())
+        return;
+    auto hex = [](unsigned value) {
+        char text[8];
+        std::snprintf(text, sizeof text, "\"0x%02X\"", value);
+        return std::string(text);
+    };
+    // Written aside and renamed, so a reader never sees half a file.
+    const std::string partial = stateFile + ".part";
+    {
+        std::ofstream out(partial, std::ios::trunc);
+        out << "{\"pages\": [";
+        const char* pageSeparator = "";
+        for (const auto& [key, page] : profile.pages) {
+            out << pageSeparator << "\n  {\"command\": " << hex(key.first) << ", \"sub\": " << hex(key.second)
+                << ", \"registers\": {";
+            const char* separator = "";
+            for (const auto& [reg, value] : page) {
+                out << separator << hex(reg) << ": " << static_cast<unsigned>(value);
+                separator = ", ";
+            }
+            out << "}}";
+            pageSeparator = ",";
+        }
+        out << "\n]}\n";
+        if (!out)
+            return;
+    }
+    std::rename(partial.c_str(), stateFile.c_str());
 }
 
 void SimController::StartBus(bool writeKind) {

@@ -14,9 +14,13 @@
 // - Reading the data port with 0x12 selected gives the status, shaped by the
 //   profile's faults.
 // - Writing a byte to 0x282 and reading 0x283 gives the profile's aux value.
+// - With a state file set, every completed write transaction rewrites that
+//   file with all register pages in the profile's "pages" form, so a test
+//   can see what a control left in the controller.
 
 #include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "sim/SimProfile.h"
@@ -43,6 +47,7 @@ public:
     void SetRecording(bool on);
     const std::vector<PortEvent>& Events() const { return events; }
     void ClearEvents() { events.clear(); }
+    void SetStateFile(std::string path) { stateFile = std::move(path); }
 
 private:
     static constexpr uint8_t RegCommand = 0x10;
@@ -54,6 +59,7 @@ private:
     void Start(uint8_t trigger);
     void StartBus(bool writeKind);
     uint8_t Status();
+    void SaveState() const;
 
     SimProfile profile;
     uint8_t registers[256] = {};
@@ -65,6 +71,7 @@ private:
     uint32_t statusReads = 0;
     bool recording = false;
     std::vector<PortEvent> events;
+    std::string stateFile;
 };
 
 }  // namespace vornSim

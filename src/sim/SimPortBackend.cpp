@@ -1,5 +1,7 @@
 #include "sim/SimPortBackend.h"
 
+#include <cstdlib>
+
 namespace vornSim {
 
 std::unique_ptr<vornAPI::PortBackend> MakeSimPortBackend(const std::string& path, std::string& error) {
@@ -7,7 +9,11 @@ std::unique_ptr<vornAPI::PortBackend> MakeSimPortBackend(const std::string& path
     error = LoadSimProfile(path, profile);
     if (!error.empty())
         return nullptr;
-    return std::make_unique<SimPortBackend>(std::move(profile));
+    auto backend = std::make_unique<SimPortBackend>(std::move(profile));
+    // Where the controller shows its register pages after each write.
+    if (const char* state = std::getenv("VORN_ULMAR_EC_STATE"); state != nullptr && *state != '\0')
+        backend->Controller().SetStateFile(state);
+    return backend;
 }
 
 SimController* ActiveSimController() {

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+
 #include "sim/SimController.h"
 
 using vornSim::SimController;
@@ -164,4 +171,29 @@ TEST(SimController, AuxStatusOfTheSecondPair) {
         ec.Write(0x282, c.select);
         EXPECT_EQ(ec.Read(0x283), c.expected) << int(c.select);
     }
+}
+
+TEST(SimController, StateFileShowsThePagesAfterEachWrite) {
+    const std::string path = ::testing::TempDir() + "sim-state-" + std::to_string(::getpid()) + ".json";
+    std::remove(path.c_str());
+    SimController ec(Parse(Pages));
+    ec.SetStateFile(path);
+    Pair pair{ec, 0x280, 0x281};
+
+    pair.Start(0xB1, 0x03, 0x10);  // a read leaves no file
+    EXPECT_FALSE(std::ifstream(path).good());
+
+    pair.Set(0x10, 0xC0);
+    pair.Set(0x11, 0x01);
+    pair.Set(0x14, 210);
+    pair.Set(0x12, 0x30);
+    std::ifstream in(path);
+    ASSERT_TRUE(in.good());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const SimProfile state = Parse(text);
+    const std::map<uint8_t, uint8_t> written{{0x14, 210}};
+    const std::map<uint8_t, uint8_t> kept{{0x13, 87}, {0x14, 1}, {0x27, 9}};
+    EXPECT_EQ(state.pages.at({0xC0, 0x01}), written);
+    EXPECT_EQ(state.pages.at({0xB1, 0x03}), kept);
+    std::remove(path.c_str());
 }

@@ -250,6 +250,13 @@ class Bench:
         return times
 
 
+def wait_quiet(limit, minutes):
+    deadline = time.monotonic() + minutes * 60
+    while os.getloadavg()[0] >= limit and time.monotonic() < deadline:
+        print(f"waiting for a quiet machine: load {load_avg()}", file=sys.stderr, flush=True)
+        time.sleep(30)
+
+
 def rss_kib(pid):
     for line in Path(f"/proc/{pid}/status").read_text().splitlines():
         if line.startswith("VmRSS:"):
@@ -322,8 +329,13 @@ def main():
     parser.add_argument("--idle-seconds", type=float, default=60.0)
     parser.add_argument("--startups", type=int, default=5)
     parser.add_argument("--out", help="also write the table to this file")
+    parser.add_argument("--wait-quiet", type=float, metavar="LOAD",
+                        help="first wait until the 1-minute load average is below LOAD")
+    parser.add_argument("--wait-minutes", type=float, default=30, help="longest wait for --wait-quiet")
     args = parser.parse_args()
 
+    if args.wait_quiet:
+        wait_quiet(args.wait_quiet, args.wait_minutes)
     bench = Bench(args)
     try:
         print("throughput ...", file=sys.stderr, flush=True)

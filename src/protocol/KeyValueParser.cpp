@@ -19,6 +19,9 @@ KeyValueParser::KeyValueParser()
 KeyValueParser::~KeyValueParser() { LOGD << "Delete object"; }
 
 bool KeyValueParser::parseLine(const std::string& line) {
+    // The splitter drops an empty first piece, which would make "=key=value"
+    // read as key "key": a line with nothing before its first "=" has no key.
+    if (line.front() == '=') return false;
     auto pieces = split(line, "=", 2);
     if (pieces.size() != 2) return false;
     auto found = keyTable.find(pieces[0]);

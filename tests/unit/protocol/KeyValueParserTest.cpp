@@ -30,6 +30,10 @@ TEST(KeyValueParser, LinesAsTabled) {
         {"a=1", 0, "", ""},
         {"unknown=1", 0, "", ""},
         {"no separator here", 0, "", ""},
+        // Nothing before the first "=": no key, even when a known key follows.
+        {"=zmq-port=5651", 0, "", ""},
+        {"==PercentageLow=10", 0, "", ""},
+        {"=PercentageLow", 0, "", ""},
     };
     KeyValueParser parser;
     for (const auto& c : cases) {

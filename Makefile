@@ -124,5 +124,6 @@ fuzz: fuzz-build
 
 # Several clients, garbage, SIGHUP every 100 ms, UPower rewrites checked by a
 # reader and SIGKILL in the middle of rewrites, for SOAK_SECONDS.
-soak: build
+soak: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vorn-ulmar
 	$(PYTHON) tests/soak/soak.py --build $(abspath $(BUILD)) --seconds $(SOAK_SECONDS)

@@ -321,8 +321,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default=str(REPO / "build-bench"), help="build directory (Release)")
     parser.add_argument("--product", default="arvel3s", help="simulated product (sim/<product>.json)")
-    parser.add_argument("--seconds", type=float, default=1.0, help="length of one timed run")
-    parser.add_argument("--rounds", type=int, default=5, help="alternating daemon/echo runs per cell")
+    parser.add_argument("--seconds", type=float, default=0.5, help="length of one timed run")
+    parser.add_argument("--rounds", type=int, default=9, help="alternating daemon/echo runs per cell")
     parser.add_argument("--settle", type=float, default=7.0,
                         help="wait after the first Linux query so a CPU window has closed")
     parser.add_argument("--memory-requests", type=int, default=1_000_000)

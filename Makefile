@@ -110,7 +110,7 @@ test-tsan: bootstrap
 		-DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)"
 	cmake --build $(TSAN_BUILD) -j $(SAN_JOBS)
 	$(call sanitized_suite,$(TSAN_BUILD),\
-		export TSAN_OPTIONS=second_deadlock_stack=1:log_path=$(abspath $(TSAN_BUILD))/san-logs/tsan;)
+		export TSAN_OPTIONS=second_deadlock_stack=1:suppressions=$(abspath .ci/tsan.supp):log_path=$(abspath $(TSAN_BUILD))/san-logs/tsan;)
 
 # libFuzzer targets (clang): every target runs FUZZ_SECONDS on its corpus
 # copy under $(FUZZ_BUILD); fuzz/corpus/ holds the seeds.

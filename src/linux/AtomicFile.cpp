@@ -53,8 +53,11 @@ bool replaceFileContent(const std::string& path, const std::string& text) {
     if (::stat(target.c_str(), &old) != 0) return fail("stat", target);
 
     const std::string directory = directoryOf(target);
-    std::string temporary = target + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    // One fixed name beside the file: a rewrite cut short by a kill leaves at
+    // most this one file behind, and the next rewrite removes it first.
+    const std::string temporary = target + ".vorn-ulmar-new";
+    ::unlink(temporary.c_str());
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return fail("create temporary file", target);
 
     bool ok = writeAll(fd, text);

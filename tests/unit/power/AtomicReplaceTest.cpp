@@ -77,6 +77,25 @@ TEST(AtomicReplace, KeepsModeAndOwner) {
     EXPECT_TRUE(strayFiles(root).empty());
 }
 
+TEST(AtomicReplace, ALeftoverOfAKilledRewriteIsRemovedAndALinkNeverFollowed) {
+    TempRoot root;
+    writeFile(root.configFile(), kInput);
+    const std::string leftover = root.configFile() + ".vorn-ulmar-new";
+    writeFile(leftover, "half of an older rewr");
+    PowerConfig power;
+    ASSERT_EQ(power.updateConfig(vornServer::cmdLowComputerPower, 20), PowerUpdate::Rewritten);
+    EXPECT_EQ(readFile(root.configFile()), kLow20);
+    EXPECT_TRUE(strayFiles(root).empty());
+
+    // A link planted at the temporary name is replaced, not written through.
+    const std::string victim = root.upowerDir() + "/../victim";
+    writeFile(victim, "untouched");
+    ASSERT_EQ(::symlink(victim.c_str(), leftover.c_str()), 0);
+    ASSERT_EQ(power.updateConfig(vornServer::cmdLowComputerPower, 30), PowerUpdate::Rewritten);
+    EXPECT_EQ(readFile(victim), "untouched");
+    EXPECT_TRUE(strayFiles(root).empty());
+}
+
 TEST(AtomicReplace, ReplacesTheFileInsteadOfTruncatingIt) {
     TempRoot root;
     writeFile(root.configFile(), kInput);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <string_view>
 #include <sstream>
 
 #include "sdk/core/SystemPath.h"
@@ -45,15 +45,48 @@ bool ReadDiskStats(std::vector<DiskStatLine>& lines) {
 
 namespace {
 
-bool IsVirtualOrSpecial(const std::string& name) {
-    static const std::regex pattern(R"(^(loop|ram|zram|dm-)\d*.*$|^mmcblk\d+(boot\d+|rpmb)$)");
-    return std::regex_match(name, pattern);
+bool StartsWith(const std::string& text, std::string_view prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The position after the run of digits that starts at `pos`.
+std::size_t SkipDigits(const std::string& text, std::size_t pos) {
+    while (pos < text.size() && IsDigit(text[pos])) ++pos;
+    return pos;
+}
+
+// loop*, ram*, zram*, dm-*, and the eMMC boot and RPMB areas (mmcblk0boot1,
+// mmcblk0rpmb).
+bool IsVirtualOrSpecial(const std::string& name) {
+    for (std::string_view prefix : {"loop", "ram", "zram", "dm-"}) {
+        if (StartsWith(name, prefix)) return true;
+    }
+    constexpr std::string_view mmc = "mmcblk";
+    if (!StartsWith(name, mmc)) return false;
+    const std::size_t afterNumber = SkipDigits(name, mmc.size());
+    if (afterNumber == mmc.size()) return false;
+    const std::string rest = name.substr(afterNumber);
+    if (rest == "rpmb") return true;
+    if (!StartsWith(rest, "boot")) return false;
+    const std::size_t end = SkipDigits(rest, 4);
+    return end > 4 && end == rest.size();
+}
+
+// sda1, vdb2, hdc3, xvda1; nvme0n1p2, mmcblk0p1.
 bool LooksLikePartition(const std::string& name) {
-    // sda1, vdb2, hdc3, xvda1; nvme0n1p2, mmcblk0p1.
-    static const std::regex pattern(R"(^(sd|vd|hd|xvd)[a-z]+\d+$|^.*\dp\d+$)");
-    return std::regex_match(name, pattern);
+    for (std::string_view prefix : {"sd", "vd", "hd", "xvd"}) {
+        if (!StartsWith(name, prefix)) continue;
+        std::size_t letters = prefix.size();
+        while (letters < name.size() && name[letters] >= 'a' && name[letters] <= 'z') ++letters;
+        if (letters == prefix.size()) continue;
+        const std::size_t end = SkipDigits(name, letters);
+        if (end > letters && end == name.size()) return true;
+    }
+    std::size_t number = name.size();
+    while (number > 0 && IsDigit(name[number - 1])) --number;
+    return number < name.size() && number >= 2 && name[number - 1] == 'p' && IsDigit(name[number - 2]);
 }
 
 // From a block device's directory to its whole disk: through the devices a

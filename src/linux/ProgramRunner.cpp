@@ -97,9 +97,8 @@ std::optional<std::string> findProgram(const std::string& program) {
     while (start <= searchPath.size()) {
         std::string::size_type end = searchPath.find(':', start);
         if (end == std::string::npos) end = searchPath.size();
-        std::string directory = searchPath.substr(start, end - start);
-        if (directory.empty()) directory = ".";
-        std::string candidate = directory + "/" + program;
+        std::string candidate = end > start ? searchPath.substr(start, end - start) : std::string(".");
+        candidate.append(1, '/').append(program);
         if (isExecutableFile(candidate)) return candidate;
         start = end + 1;
     }

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 namespace vornSim {
 
 namespace {
@@ -113,27 +115,21 @@ void SimController::SaveState() const {
         return;
     auto hex = [](unsigned value) {
         char text[8];
-        std::snprintf(text, sizeof text, "\"0x%02X\"", value);
+        std::snprintf(text, sizeof text, "0x%02X", value);
         return std::string(text);
     };
+    nlohmann::json pages = nlohmann::json::array();
+    for (const auto& [key, page] : profile.pages) {
+        nlohmann::json registers = nlohmann::json::object();
+        for (const auto& [reg, value] : page)
+            registers[hex(reg)] = static_cast<unsigned>(value);
+        pages.push_back({{"command", hex(key.first)}, {"sub", hex(key.second)}, {"registers", registers}});
+    }
     // Written aside and renamed, so a reader never sees half a file.
     const std::string partial = stateFile + ".part";
     {
         std::ofstream out(partial, std::ios::trunc);
-        out << "{\"pages\": [";
-        const char* pageSeparator = "";
-        for (const auto& [key, page] : profile.pages) {
-            out << pageSeparator << "\n  {\"command\": " << hex(key.first) << ", \"sub\": " << hex(key.second)
-                << ", \"registers\": {";
-            const char* separator = "";
-            for (const auto& [reg, value] : page) {
-                out << separator << hex(reg) << ": " << static_cast<unsigned>(value);
-                separator = ", ";
-            }
-            out << "}}";
-            pageSeparator = ",";
-        }
-        out << "\n]}\n";
+        out << nlohmann::json{{"pages", pages}}.dump(1) << "\n";
         if (!out)
             return;
     }

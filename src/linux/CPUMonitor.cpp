@@ -35,11 +35,11 @@ void CPUMonitor::ReadCounters() {
                                   &system, &idle, &iowait, &irq, &softirq);
         // A line without user, nice, system and idle says nothing usable.
         if (n < 4) continue;
-        current.user = user + nice;
+        current.user = CpuTicks{user} + nice;
         current.system = system;
         current.idle = idle;
         current.iowait = (n == 4) ? 0 : iowait;
-        if (n == 7) current.system += irq + softirq;
+        if (n == 7) current.system += CpuTicks{irq} + softirq;
     }
 }
 
@@ -54,21 +54,22 @@ int CPUMonitor::get_cpu_usage() {
         LOGD << "CPU counters went backwards, usage kept: " << usage;
         return usage;
     }
-    const uint64_t dUser = now.user - base.user;
-    const uint64_t dSystem = now.system - base.system;
-    const uint64_t dIdle = now.idle - base.idle;
-    const uint64_t dIowait = now.iowait - base.iowait;
-    const uint64_t total = dUser + dSystem + dIdle + dIowait;
+    const CpuTicks dUser = now.user - base.user;
+    const CpuTicks dSystem = now.system - base.system;
+    const CpuTicks dIdle = now.idle - base.idle;
+    const CpuTicks dIowait = now.iowait - base.iowait;
+    const CpuTicks total = dUser + dSystem + dIdle + dIowait;
     if (total == 0) {
         LOGD << "CPU counters did not advance, usage kept: " << usage;
         return usage;
     }
     // Exact integer form of 100 - idle share, truncated: a floating-point
     // quotient could land just below a whole percent and lose one.
-    const int result = static_cast<int>(static_cast<unsigned __int128>(total - dIdle) * 100 / total);
+    const int result = static_cast<int>((total - dIdle) * 100 / total);
     const double onePercent = static_cast<double>(total) / 100.0;
-    LOGV << "CPU:" << " User: " << dUser / onePercent << " system: " << dSystem / onePercent
-         << " idle: " << dIdle / onePercent << " iowait: " << dIowait / onePercent << " Usage: " << result;
+    const auto share = [onePercent](CpuTicks ticks) { return static_cast<double>(ticks) / onePercent; };
+    LOGV << "CPU:" << " User: " << share(dUser) << " system: " << share(dSystem) << " idle: " << share(dIdle)
+         << " iowait: " << share(dIowait) << " Usage: " << result;
     return result;
 }
 

@@ -6,12 +6,16 @@
 
 namespace vornLinux {
 
-// Cumulative CPU time of the whole machine, in kernel clock ticks.
+// Cumulative CPU time of the whole machine, in kernel clock ticks. Each
+// kernel counter is 64 bits wide; sums of them are kept in 128 bits so that
+// no total can wrap and land below its own idle share.
+using CpuTicks = unsigned __int128;
+
 struct CpuTimes {
-    uint64_t user = 0;    // user + nice
-    uint64_t system = 0;  // system + irq + softirq
-    uint64_t idle = 0;
-    uint64_t iowait = 0;
+    CpuTicks user = 0;    // user + nice
+    CpuTicks system = 0;  // system + irq + softirq
+    CpuTicks idle = 0;
+    CpuTicks iowait = 0;
 };
 
 // CPU usage in percent over the measuring window, from the summary line of

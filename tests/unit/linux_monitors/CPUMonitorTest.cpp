@@ -35,6 +35,14 @@ const CpuWindow kWindows[] = {
     {"exact_half_not_rounded_down", "cpu  0 0 0 0 0 0 0\n", "cpu  57 0 0 57 0 0 0\n", "50"},
     {"fully_idle", "cpu  5 0 5 100 0 0 0\n", "cpu  5 0 5 700 0 0 0\n", "0"},
     {"never_idle", "cpu  5 0 5 100 0 0 0\n", "cpu  305 0 305 100 100 0 0\n", "100"},
+    // Each counter fits 64 bits but their sums do not: a total that wrapped
+    // fell below the idle share and answered a number far outside 0..100.
+    {"sums_beyond_64_bits", "cpu  0 0 0 0 0 0 0\n",
+     "cpu  18446744073709551615 0 18446744073709551615 10 0 0 0\n", "99"},
+    {"user_plus_nice_beyond_64_bits", "cpu  0 0 0 0 0 0 0\n",
+     "cpu  18446744073709551615 18446744073709551615 0 18446744073709551615 0 0 0\n", "66"},
+    {"irq_sum_beyond_64_bits", "cpu  0 0 0 0 0 0 0\n",
+     "cpu  0 0 1 18446744073709551615 0 18446744073709551615 18446744073709551615\n", "66"},
 };
 
 class CpuWindowTest : public ::testing::TestWithParam<CpuWindow> {};

@@ -43,6 +43,10 @@ const BadProfile badProfiles[] = {
     {"BusNotObject", R"({"bus": 5})", "bus: expected object, found number"},
     {"BusDeviceOutOfRange", R"({"bus": {"devices": ["0x1FF"]}})", "bus.devices[0]: value 511 out of range"},
     {"BusBytesTooMany", R"({"bus": {"data": [{"first": 1, "second": 2, "bytes": [0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]}]}})", "bus.data[0].bytes: more than 16 bytes"},
+    // Strings from the profile itself are shown escaped, so the error stays one line.
+    {"ValueWithNewline", R"({"bus": {"data": [{"first": 1, "second": "0x0\n9"}]}})", "bus.data[0].second: \"0x0\\n9\" is not a decimal"},
+    {"KeyWithControlCharacters", R"({"aux": {"0x8A\r\u0001\t": 1}})", "aux.0x8A\\r\\u0001\\t: \"0x8A"},
+    {"ModeWithNewline", R"({"faults": [{"command": 1, "sub": 1, "mode": "slow\nfaults[1]: ok"}]})", "\"slow\\nfaults[1]: ok\" is not one of"},
     {"BusByteWrongType", R"({"bus": {"data": [{"first": 1, "second": 2, "bytes": [null]}]}})", "bus.data[0].bytes[0]: expected a number, found null"},
 };
 

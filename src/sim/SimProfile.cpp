@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "server/log/OneLine.h"
+
 namespace vornSim {
 
 namespace {
@@ -19,32 +21,9 @@ struct ProfileError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The error is reported as one line, but key names and string values come
-// from the profile itself: show their control characters escaped, as JSON
-// would write them.
-std::string OneLine(const std::string& text) {
-    std::string line;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            line += "\\n";
-        } else if (c == '\r') {
-            line += "\\r";
-        } else if (c == '\t') {
-            line += "\\t";
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            line += escaped;
-        } else {
-            line += c;
-        }
-    }
-    return line;
-}
-
 [[noreturn]] void Fail(const std::string& where, const std::string& problem) {
-    throw ProfileError(OneLine(where + ": " + problem));
+    // Key names and string values come from the profile itself.
+    throw ProfileError(vornLog::oneLine(where + ": " + problem));
 }
 
 // A number written as text: decimal digits or "0x" and hex digits.

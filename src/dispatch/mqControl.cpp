@@ -4,8 +4,10 @@
 
 namespace vornServer {
 
-mqControl::mqControl()
-    : factory(std::make_unique<mqFactory>()), parser(std::make_unique<ClientParser>()) {}
+mqControl::mqControl(std::string controlGroup)
+    : factory(std::make_unique<mqFactory>()),
+      parser(std::make_unique<ClientParser>()),
+      gate(std::move(controlGroup)) {}
 
 mqControl::~mqControl() {
     actions.clear();
@@ -15,8 +17,15 @@ mqControl::~mqControl() {
 }
 
 std::string mqControl::processRequest(const std::string& request) {
+    vornAccess::InProcessOrigin self;
+    return processRequest(request, self);
+}
+
+std::string mqControl::processRequest(const std::string& request, vornAccess::RequestOrigin& origin) {
     ClientItem* item = parser->parseRequest(request);
     if (item == nullptr) return {};
+    // Before the action exists: a refused request creates nothing.
+    if (!gate.admits(*item, origin)) return {};
     auto found = actions.find(item->action);
     if (found == actions.end()) {
         found = actions.emplace(item->action, factory->createAction(item->action)).first;

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "access/Caller.h"
+#include "access/RequestGate.h"
 #include "dispatch/mqAction.h"
 #include "dispatch/mqFactory.h"
 #include "protocol/ClientParser.h"
@@ -14,12 +16,18 @@ namespace vornServer {
 // the dispatcher, so state they hold persists across requests.
 class mqControl {
 public:
-    mqControl();
+    // Requests that change the machine are carried out only for the callers
+    // the gate admits (root, the service's user, members of `controlGroup`).
+    explicit mqControl(std::string controlGroup = vornAccess::kDefaultControlGroup);
     ~mqControl();
     mqControl(const mqControl&) = delete;
     mqControl& operator=(const mqControl&) = delete;
 
+    std::string processRequest(const std::string& request, vornAccess::RequestOrigin& origin);
+    // A request made inside this process, on behalf of the user it runs as.
     std::string processRequest(const std::string& request);
+
+    void setControlGroup(std::string group) { gate.setControlGroup(std::move(group)); }
 
     // The cached action of a type (null when none was created); for tests.
     const mqAction* cachedAction(int32_t type) const;
@@ -28,6 +36,7 @@ public:
 private:
     std::unique_ptr<mqFactory> factory;
     std::unique_ptr<ClientParser> parser;
+    vornAccess::RequestGate gate;
     std::map<int32_t, std::unique_ptr<mqAction>> actions;
 };
 

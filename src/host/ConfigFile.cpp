@@ -27,6 +27,8 @@ ConfigFileValues readConfigFile(std::istream& in) {
     bool portSeen = false;
     bool addressSeen = false;
     bool maxSeen = false;
+    bool groupSeen = false;
+    bool ipcSeen = false;
     std::string line;
     while (std::getline(in, line)) {
         KeyValueItem* item = parser.parseKeyValue(line);
@@ -55,6 +57,20 @@ ConfigFileValues readConfigFile(std::istream& in) {
                     values.problems += "zmq-max-request is not a positive number: " + item->value + "\n";
                 }
                 break;
+            case keyControlGroup:
+                if (groupSeen) break;
+                groupSeen = true;
+                values.controlGroup = item->value;
+                break;
+            case keyZmqIpc:
+                if (ipcSeen) break;
+                ipcSeen = true;
+                if (item->value.front() == '/') {
+                    values.ipcPath = item->value;
+                } else {
+                    values.problems += "zmq-ipc is not an absolute path: " + item->value + "\n";
+                }
+                break;
             default:
                 break;
         }
@@ -69,6 +85,10 @@ bool mqServer::readConfig(const std::string& path) {
     if (!values.problems.empty()) LOGW << values.problems;
     if (values.address) settings.address = *values.address;
     if (values.maxRequest) settings.maxRequest = *values.maxRequest;
+    if (values.ipcPath) settings.ipcPath = *values.ipcPath;
+    if (values.controlGroup) settings.controlGroup = *values.controlGroup;
+    // Who may change the machine follows a reload at once.
+    if (control) control->setControlGroup(settings.controlGroup);
     if (!values.port) return false;
     settings.port = *values.port;
     std::cout << "Read zmq port: " << settings.port << std::endl;

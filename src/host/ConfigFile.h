@@ -15,6 +15,8 @@ struct ConfigFileValues {
     std::optional<int32_t> port;
     std::optional<std::string> address;
     std::optional<int64_t> maxRequest;
+    std::optional<std::string> controlGroup;
+    std::optional<std::string> ipcPath;
     std::string problems;  // one line per ignored value, for the log
 };
 

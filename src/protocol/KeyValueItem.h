@@ -16,6 +16,8 @@ enum KeyId : int32_t {
     keyCriticalPowerAction = 5,
     keyZmqAddress = 6,
     keyZmqMaxRequest = 7,
+    keyControlGroup = 8,
+    keyZmqIpc = 9,
 };
 
 // One "key=value" line.

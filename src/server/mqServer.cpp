@@ -10,6 +10,8 @@
 #include <optional>
 #include <zmq.hpp>
 
+#include "access/IpcEndpoint.h"
+#include "access/PeerAttribution.h"
 #include "linux/BlockedSignals.h"
 #include "sdk/api/vornAPI.h"
 #include "server/log/Log.h"
@@ -152,9 +154,14 @@ void mqServer::runServer() {
     std::cout << "zeromq url: " << url << std::endl;
     LOGI << "zeromq url: " << url;
     socket.bind(url);
+    if (!settings.ipcPath.empty()) {
+        std::cout << "zeromq url: ipc://" << settings.ipcPath << std::endl;
+        LOGI << "zeromq url: ipc://" << settings.ipcPath;
+        vornAccess::bindIpcEndpoint(socket, settings.ipcPath, settings.controlGroup);
+    }
     bound = true;
 
-    control = std::make_unique<mqControl>();
+    control = std::make_unique<mqControl>(settings.controlGroup);
     if (running.load() == 1) serveLoop(socket);
     control.reset();
 }
@@ -164,6 +171,7 @@ void mqServer::serveLoop(zmq::socket_t& socket) {
     zmq::message_t extra;
     std::string text;
     std::string reply;
+    vornAccess::PeerAttribution attribution;
     for (;;) {
         // Under load a request is already queued and no wait is needed.
         bool received = false;
@@ -188,7 +196,8 @@ void mqServer::serveLoop(zmq::socket_t& socket) {
         text.assign(request.data<char>(), request.size());
         LOGD << "Received: " << text;
         try {
-            reply = control->processRequest(text);
+            vornAccess::MessageOrigin origin(*request.handle(), attribution);
+            reply = control->processRequest(text, origin);
         } catch (const std::exception& e) {
             LOGE << "Request failed: " << e.what();
             reply.clear();

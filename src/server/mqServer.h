@@ -21,6 +21,11 @@ struct ServerSettings {
     std::string address = "127.0.0.1";
     // Largest request the socket accepts; larger ones are refused by libzmq.
     int64_t maxRequest = 65536;
+    // Only root, the service's user and this group's members may change the
+    // machine; "*" lets everyone.
+    std::string controlGroup = vornAccess::kDefaultControlGroup;
+    // Path of a Unix-domain socket served beside the TCP port; none when empty.
+    std::string ipcPath;
 };
 
 // Owns the request endpoint: opens the SDK, binds the REP socket and answers

@@ -33,12 +33,16 @@ test: unit e2e
 # same profile.
 SIM_ROOT = $(BUILD)/sim-root/$(PRODUCT)
 SIM_PROFILE = sim/$(PRODUCT).json
+# The packaged configuration, with its Unix socket in the build folder
+# instead of /run/vorn-ulmar (which only the systemd unit provides).
+RUN_CONF = $(BUILD)/run.conf
 
 run: build
 	@test -f $(SIM_PROFILE) || { echo "no product $(PRODUCT): $(SIM_PROFILE) is missing" >&2; exit 1; }
 	$(PYTHON) tools/sim-root --profile $(SIM_PROFILE) --out $(SIM_ROOT)
+	sed 's|^zmq-ipc=.*|zmq-ipc=$(abspath $(BUILD))/ulmar.sock|' packaging/vorn-ulmar.conf > $(RUN_CONF)
 	VORN_ULMAR_ROOT=$(abspath $(SIM_ROOT)) VORN_ULMAR_EC=$(abspath $(SIM_PROFILE)) \
-		$(BUILD)/vorn-ulmar -c packaging/vorn-ulmar.conf
+		$(BUILD)/vorn-ulmar -c $(RUN_CONF)
 
 # The Debian package of the daemon and ulmarctl, in $(BUILD).
 package: configure

@@ -15,7 +15,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import PYTHON, free_port
+from conftest import DAEMON, PYTHON, REPO, SIM, build_root, free_port
 from dbus_peers import open_directory
 from test_linux_control import UPOWER, StandIns
 
@@ -247,3 +247,39 @@ def test_peer_in_another_network_namespace_is_refused_changes(served, stand_ins,
     assert_refused_everything(daemon, stand_ins, users["root"], daemon.endpoint, "unknown",
                               prefix=("ip", "netns", "exec", namespace))
     assert users["root"].ask(daemon.endpoint, "computer/control/Touch/0") == "ok"
+
+
+def test_make_run_serves_the_developer_who_started_it(users):
+    """`make run` as someone who is not root: the packaged configuration with
+    its socket in a folder of the developer's, a group that may not exist;
+    the developer's own client still changes the machine, nobody else's."""
+    developer, stranger = users["outsider"], users["member"]
+    work = open_directory("vorn-run-")
+    try:
+        root = build_root(work / "root", SIM / "arvel3s.json")
+        subprocess.run(["chown", "-R", f"{developer.uid}:{developer.gid}", str(work)], check=True)
+        port = free_port()
+        example = (REPO / "packaging" / "vorn-ulmar.conf").read_text()
+        assert re.search(r"^zmq-ipc=", example, re.MULTILINE)
+        config = work / "run.conf"
+        config.write_text(re.sub(r"^zmq-ipc=.*$", f"zmq-ipc={work}/ulmar.sock", example, flags=re.MULTILINE)
+                          .replace("zmq-port=5650", f"zmq-port={port}"))
+        env = dict(os.environ, VORN_ULMAR_ROOT=str(root), VORN_ULMAR_EC=str(SIM / "arvel3s.json"))
+        daemon = subprocess.Popen([str(DAEMON), "-c", str(config)], env=env, user=developer.uid,
+                                  group=developer.gid, extra_groups=developer.groups,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            endpoint = f"tcp://127.0.0.1:{port}"
+            deadline = time.monotonic() + 10
+            while developer.ask(endpoint, "computer/query/Touch", timeout_ms=300) != "On":
+                assert daemon.poll() is None and time.monotonic() < deadline
+            for target in (endpoint, f"ipc://{work}/ulmar.sock"):
+                assert developer.ask(target, "computer/control/Touch/0") == "ok"
+                assert developer.ask(target, "computer/control/Touch/1") == "ok"
+            assert stranger.ask(endpoint, "computer/control/Touch/0") == ""
+            assert developer.ask(endpoint, "computer/query/Touch") == "On"
+        finally:
+            daemon.terminate()
+            daemon.wait(timeout=10)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)

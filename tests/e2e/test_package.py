@@ -8,6 +8,7 @@ and names it in VORN_ULMAR_DEB. Installing needs root and a machine where vorn-u
 installed and /etc/vorn-ulmar.conf does not exist (an administrator's file is
 never touched)."""
 
+import grp
 import json
 import os
 import re
@@ -27,6 +28,7 @@ CONFIG = Path("/etc/vorn-ulmar.conf")
 EXAMPLE = conftest.REPO / "packaging" / "vorn-ulmar.conf"
 UNIT = Path("/lib/systemd/system/vorn-ulmar.service")
 LOG_DIR = Path("/var/log/vorn-ulmar")
+CONTROL_GROUP = "vorn-ulmar"
 WANTS_LINK = Path("/etc/systemd/system/multi-user.target.wants/vorn-ulmar.service")
 
 # Path in the package, and whether it is a program.
@@ -146,6 +148,9 @@ def test_unit_starts_the_packaged_daemon_and_reloads_with_sighup(extracted):
     assert "-HUP" in lines["ExecReload"].split()
     assert lines["Restart"] == "on-failure"
     assert "CAP_SYS_RAWIO" in lines["CapabilityBoundingSet"].split()
+    # The packaged configuration's Unix socket lives in the unit's runtime folder.
+    assert lines["RuntimeDirectory"] == "vorn-ulmar"
+    assert "zmq-ipc=/run/vorn-ulmar/ulmar.sock\n" in EXAMPLE.read_text()
 
 
 def test_cmake_install_puts_the_example_in_etc_once_and_the_unit_names_the_daemon(tmp_path):
@@ -180,11 +185,20 @@ def installed():
         pytest.skip("run through `make package-test` (VORN_ULMAR_DEB unset)")
     if not can_install():
         pytest.skip("needs root, and no vorn-ulmar nor /etc/vorn-ulmar.conf on this machine")
+    group_before = group_exists(CONTROL_GROUP)
     apt_get("install", package_path())
     yield
     if installed_status() != "not-installed":
         apt_get("purge", "vorn-ulmar")
     CONFIG.unlink(missing_ok=True)
+    # The package keeps its group on purge (its members are the
+    # administrator's); the machine is left as it was.
+    if not group_before and group_exists(CONTROL_GROUP):
+        subprocess.run(["groupdel", CONTROL_GROUP], check=True)
+
+
+def group_exists(name):
+    return subprocess.run(["getent", "group", name], capture_output=True).returncode == 0
 
 
 def test_install_places_the_files_and_the_example_configuration(installed):
@@ -194,6 +208,7 @@ def test_install_places_the_files_and_the_example_configuration(installed):
         assert os.access(path, os.X_OK) == program, path
     assert CONFIG.read_text() == EXAMPLE.read_text()
     assert WANTS_LINK.is_symlink(), "the unit is enabled"
+    assert group_exists(CONTROL_GROUP), "the control group is created"
     assert run("/usr/bin/ulmarctl", "--help").stdout.startswith("Usage: ulmarctl")
 
 
@@ -210,6 +225,17 @@ def test_installed_programs_serve_a_simulated_product(installed, start_daemon, m
     status = json.loads(result.stdout)
     assert status["identity"]["SerialNumber"] == daemon.ask("computer/query/SerialNumber") != ""
     assert status["batteries"][1]["RemainPercent"] == daemon.ask("battery/query/RemainPercent/1") != ""
+
+
+def test_installed_client_reaches_the_unix_socket(installed, start_daemon, monkeypatch, tmp_path):
+    monkeypatch.setattr(conftest, "DAEMON", Path("/usr/sbin/vorn-ulmar"))
+    port = free_port()
+    socket_path = tmp_path / "ulmar.sock"
+    daemon = start_daemon(product="arvel3s", port=port,
+                          config=f"zmq-port={port}\nzmq-ipc={socket_path}\ncontrol-group={CONTROL_GROUP}\n")
+    assert socket_path.stat().st_gid == grp.getgrnam(CONTROL_GROUP).gr_gid
+    result = run("/usr/bin/ulmarctl", "--endpoint", f"ipc://{socket_path}", "computer/query/SerialNumber")
+    assert result.stdout.strip() == daemon.ask("computer/query/SerialNumber") != ""
 
 
 def test_reinstall_keeps_an_edited_configuration(installed):

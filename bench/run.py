@@ -35,6 +35,14 @@ REQUESTS = [
     ("unknown word", "computer/query/NoSuchWord", ["--expect", ""]),
 ]
 ECHO_REPLY = "ok"
+# The cost of working out who asks: the same daemon with the caller check on
+# (the default control group: every control is attributed to its user, here
+# root) and off ("control-group=*": nobody is looked up). A query never looks.
+CHECKED = [
+    ("computer/control/Brightness/80", "computer/control/Brightness/80", ["--expect", "ok"]),
+    ("computer/query/UlmarVersion", "computer/query/UlmarVersion", ["--expect-learned"]),
+]
+CHECK_MODES = [("on", ""), ("off", "control-group=*\n")]
 CLIENTS = [1, 4]
 LOG_MODES = [("none", []), ("-l info", ["-l"])]
 
@@ -80,9 +88,9 @@ class Bench:
 
     # -- servers -------------------------------------------------------------
 
-    def daemon_command(self, port, log):
+    def daemon_command(self, port, log, extra=""):
         config = self.work / f"conf-{port}"
-        config.write_text(f"zmq-port={port}\n")
+        config.write_text(f"zmq-port={port}\n{extra}")
         command = [str(self.daemon_bin), "-c", str(config)]
         if log:
             command += ["-l", str(self.work / f"log-{port}.txt")]
@@ -94,9 +102,9 @@ class Bench:
         self.procs.append(proc)
         return proc
 
-    def start_daemon(self, log=False):
+    def start_daemon(self, log=False, extra=""):
         port = free_port()
-        proc = self.spawn(self.daemon_command(port, log))
+        proc = self.spawn(self.daemon_command(port, log, extra))
         wait_port(proc, port)
         return proc, f"tcp://127.0.0.1:{port}"
 
@@ -180,6 +188,30 @@ class Bench:
             self.stop(daemon)
         self.stop(echo)
         self.loads.append(("after throughput", load_avg()))
+        return rows
+
+    def caller_check(self):
+        """Checks on against checks off, measured side by side like the
+        daemon against the echo server."""
+        rows = []
+        daemons = {mode: self.start_daemon(extra=extra) for mode, extra in CHECK_MODES}
+        for label, text, expect in CHECKED:
+            for clients in CLIENTS:
+                runs = {mode: [] for mode, _ in CHECK_MODES}
+                for round_ in range(self.args.rounds):
+                    order = [m for m, _ in CHECK_MODES]
+                    for mode in order if round_ % 2 == 0 else reversed(order):
+                        proc, endpoint = daemons[mode]
+                        runs[mode].append(self.load(endpoint, [(text, expect)], clients,
+                                                    seconds=self.args.seconds, server=proc))
+                ratio = statistics.median(on["rps"] / off["rps"] for on, off in zip(runs["on"], runs["off"]))
+                med = lambda mode, key: statistics.median(r[key] for r in runs[mode])
+                rows.append((label, clients, med("on", "rps"), med("off", "rps"), ratio,
+                             med("on", "p50_us"), med("off", "p50_us"), med("on", "cpu_us"), med("off", "cpu_us")))
+                print(f"  caller check {label} x{clients}: ratio {ratio:.2f}", file=sys.stderr, flush=True)
+        for proc, _ in daemons.values():
+            self.stop(proc)
+        self.loads.append(("after caller check", load_avg()))
         return rows
 
     def memory_and_idle(self):
@@ -280,7 +312,7 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])  # utime, stime
 
 
-def report(bench, rows, memory, idle, startup):
+def report(bench, rows, checks, memory, idle, startup):
     out = []
     now = datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z")
     out.append(f"Measured {now} on {os.cpu_count()} cores, product {bench.args.product}, "
@@ -289,13 +321,24 @@ def report(bench, rows, memory, idle, startup):
                f"CPU µs/req = on-CPU time of all the server's threads per request served).")
     out.append("Load average (1, 5, 15 min): " + "; ".join(f"{k} {v}" for k, v in bench.loads) + ".")
     out.append("")
-    out.append("| request | clients | daemon log | daemon req/s | echo req/s | daemon/echo | "
-               "daemon p50 µs | daemon p99 µs | echo p50 µs | echo p99 µs | "
-               "daemon CPU µs/req | echo CPU µs/req |")
-    out.append("|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    if rows:
+        out.append("| request | clients | daemon log | daemon req/s | echo req/s | daemon/echo | "
+                   "daemon p50 µs | daemon p99 µs | echo p50 µs | echo p99 µs | "
+                   "daemon CPU µs/req | echo CPU µs/req |")
+        out.append("|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for label, clients, mode, drps, erps, ratio, dp50, dp99, ep50, ep99, dcpu, ecpu in rows:
         out.append(f"| {label} | {clients} | {mode} | {drps:,.0f} | {erps:,.0f} | {ratio:.2f} | "
                    f"{dp50:.1f} | {dp99:.1f} | {ep50:.1f} | {ep99:.1f} | {dcpu:.1f} | {ecpu:.1f} |")
+    if checks:
+        out.append("")
+        out.append("| caller check (on: default control group, caller attributed; off: control-group=*) | clients | "
+                   "on req/s | off req/s | on/off | on p50 µs | off p50 µs | on CPU µs/req | off CPU µs/req |")
+        out.append("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+        for label, clients, on, off, ratio, on50, off50, oncpu, offcpu in checks:
+            out.append(f"| {label} | {clients} | {on:,.0f} | {off:,.0f} | {ratio:.2f} | {on50:.1f} | {off50:.1f} | "
+                       f"{oncpu:.1f} | {offcpu:.1f} |")
+    if memory is None:
+        return "\n".join(out) + "\n"
     out.append("")
     out.append("| resident memory (KiB) | " + " | ".join(memory["points"]) + " |")
     out.append("|---|" + "---:|" * len(memory["points"]))
@@ -332,22 +375,29 @@ def main():
     parser.add_argument("--wait-quiet", type=float, metavar="LOAD",
                         help="first wait until the 1-minute load average is below LOAD")
     parser.add_argument("--wait-minutes", type=float, default=30, help="longest wait for --wait-quiet")
+    parser.add_argument("--only-caller-check", action="store_true",
+                        help="measure only the caller check (on against off)")
     args = parser.parse_args()
 
     if args.wait_quiet:
         wait_quiet(args.wait_quiet, args.wait_minutes)
     bench = Bench(args)
+    rows, memory, idle, startup = [], None, None, None
     try:
-        print("throughput ...", file=sys.stderr, flush=True)
-        rows = bench.throughput()
-        print("memory and idle ...", file=sys.stderr, flush=True)
-        memory, idle = bench.memory_and_idle()
-        print("start-up ...", file=sys.stderr, flush=True)
-        startup = bench.startup()
+        if not args.only_caller_check:
+            print("throughput ...", file=sys.stderr, flush=True)
+            rows = bench.throughput()
+        print("caller check ...", file=sys.stderr, flush=True)
+        checks = bench.caller_check()
+        if not args.only_caller_check:
+            print("memory and idle ...", file=sys.stderr, flush=True)
+            memory, idle = bench.memory_and_idle()
+            print("start-up ...", file=sys.stderr, flush=True)
+            startup = bench.startup()
         bench.loads.append(("end", load_avg()))
     finally:
         bench.close()
-    table = report(bench, rows, memory, idle, startup)
+    table = report(bench, rows, checks, memory, idle, startup)
     print(table)
     if args.out:
         Path(args.out).write_text(table)

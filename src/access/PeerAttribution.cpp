@@ -53,9 +53,28 @@ std::optional<uid_t> uidFromUnixPeerAddress(std::string_view text) {
 }
 
 Caller PeerAttribution::callerOf(const zmq_msg_t& message) {
+    // libzmq's calls take the message as non-const; they only read it (a
+    // copy marks its buffer as shared).
     auto* msg = const_cast<zmq_msg_t*>(&message);
     const char* peerAddress = zmq_msg_gets(msg, "Peer-Address");
     if (peerAddress == nullptr) return Caller::unknown("the message names no peer");
+    for (const Known& entry : known) {
+        if (entry.key == peerAddress) return Caller::known(entry.uid);
+    }
+    Caller caller = lookUp(msg, peerAddress);
+    if (caller.uid) {
+        Known& slot = known[nextSlot];
+        nextSlot = (nextSlot + 1) % kKept;
+        slot.key = nullptr;
+        if (zmq_msg_copy(slot.pinned.handle(), msg) == 0) {
+            slot.key = peerAddress;
+            slot.uid = *caller.uid;
+        }
+    }
+    return caller;
+}
+
+Caller PeerAttribution::lookUp(zmq_msg_t* msg, const char* peerAddress) {
     if (auto uid = uidFromUnixPeerAddress(peerAddress)) return Caller::known(*uid);
 
     const int fd = zmq_msg_get(msg, ZMQ_SRCFD);

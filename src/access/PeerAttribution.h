@@ -1,8 +1,11 @@
 #pragma once
 #include <zmq.h>
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
+#include <zmq.hpp>
 
 #include "access/Caller.h"
 #include "access/SockDiag.h"
@@ -23,11 +26,27 @@ namespace vornAccess {
 // descriptor may have been closed and reused by a newer connection while
 // the message waited; a reuse by a peer from another address is caught by
 // comparing with the address libzmq recorded for the message's connection.
+//
+// A user once established is kept for the connection, so its later requests
+// cost no system call. libzmq gives every connection one property set,
+// shared by all its messages; a kept copy of a message holds that set, so it
+// cannot be freed and its address cannot come back for a newer connection
+// (a descriptor number can, which is why the descriptor is no key).
 class PeerAttribution {
 public:
     Caller callerOf(const zmq_msg_t& message);
 
 private:
+    Caller lookUp(zmq_msg_t* message, const char* peerAddress);
+
+    struct Known {
+        zmq::message_t pinned;  // keeps the connection's property set alive
+        const char* key = nullptr;
+        uid_t uid = 0;
+    };
+    static constexpr size_t kKept = 8;
+    std::array<Known, kKept> known;
+    size_t nextSlot = 0;
     SockDiag diag;
 };
 

@@ -134,6 +134,37 @@ TEST(PeerAttribution, ConnectionsOfAnotherUser) {
     }
 }
 
+void waitUntilClosed(int fd) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (::fcntl(fd, F_GETFD) != -1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// The user kept for a connection never passes to a later one, though libzmq
+// hands the later one the same descriptor and, once freed, would hand it the
+// same property set address.
+TEST(PeerAttribution, KeptUserStaysWithItsConnection) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
+    Server server;
+    PeerAttribution attribution;
+    for (int round = 0; round < 8; ++round) {
+        int rootFd = -1;
+        {
+            LocalClient root(server.context, server.tcp("127.0.0.1"));
+            zmq::message_t message;
+            ASSERT_TRUE(server.rep.recv(message).has_value());
+            rootFd = zmq_msg_get(message.handle(), ZMQ_SRCFD);
+            EXPECT_EQ(attribution.callerOf(*message.handle()).uid, std::optional<uid_t>(0));
+            EXPECT_EQ(attribution.callerOf(*message.handle()).uid, std::optional<uid_t>(0));
+            (void)server.rep.send(zmq::str_buffer(""), zmq::send_flags::none);
+        }
+        waitUntilClosed(rootFd);
+        OtherUserClient stranger(kNobody, server.tcp("127.0.0.1"));
+        const Caller caller = attributeNext(server, attribution);
+        EXPECT_EQ(caller.uid, std::optional<uid_t>(kNobody)) << "round " << round << ": " << describe(caller);
+    }
+}
+
 TEST(PeerAttribution, UnknownWhenTheMessageNamesNoPeer) {
     Server server;
     PeerAttribution attribution;
@@ -153,12 +184,8 @@ TEST(PeerAttribution, UnknownWhenThePeerHasGoneBeforeTheMessageIsRead) {
         zmq::pollitem_t item{server.rep.handle(), 0, ZMQ_POLLIN, 0};
         zmq::poll(&item, 1, std::chrono::milliseconds(5000));
     }
-    const Caller caller = attributeNext(server, attribution, [](int fd) {
-        // libzmq closes the descriptor once it sees the peer leave.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (::fcntl(fd, F_GETFD) != -1 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    });
+    // libzmq closes the descriptor once it sees the peer leave.
+    const Caller caller = attributeNext(server, attribution, waitUntilClosed);
     EXPECT_FALSE(caller.uid) << describe(caller);
 }
 

@@ -6,11 +6,14 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -303,6 +306,36 @@ TEST(IpcEndpoint, CreatedForOwnerAndGroupOnly) {
             bindIpcEndpoint(rep, directory + "/missing/ulmar.sock", "root");
         },
         zmq::error_t);
+
+    // A socket file nobody serves any more is replaced; one that is served,
+    // or a file that is no socket, is left and the bind fails.
+    const std::string path = directory + "/ulmar.sock";
+    {
+        zmq::socket_t first(context, zmq::socket_type::rep);
+        first.set(zmq::sockopt::linger, 0);
+        bindIpcEndpoint(first, path, "root");
+        zmq::socket_t second(context, zmq::socket_type::rep);
+        EXPECT_THROW(bindIpcEndpoint(second, path, "root"), zmq::error_t);
+    }
+    int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    fs::remove(path);
+    ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(stale);  // leaves the file, as a stopped daemon does
+    {
+        zmq::socket_t rep(context, zmq::socket_type::rep);
+        rep.set(zmq::sockopt::linger, 0);
+        EXPECT_NO_THROW(bindIpcEndpoint(rep, path, "root"));
+    }
+    const std::string plain = directory + "/plain";
+    { std::ofstream(plain) << "keep"; }
+    {
+        zmq::socket_t rep(context, zmq::socket_type::rep);
+        EXPECT_THROW(bindIpcEndpoint(rep, plain, "root"), zmq::error_t);
+    }
+    EXPECT_TRUE(fs::is_regular_file(plain));
     fs::remove_all(directory);
 }
 

@@ -120,9 +120,11 @@ std::optional<uid_t> SockDiag::tcpOwner(const sockaddr_storage& local, const soc
             why = std::string("socket diagnostics answer failed: ") + std::strerror(errno);
             return std::nullopt;
         }
-        auto remaining = static_cast<int>(length);
-        for (auto* header = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(header, remaining);
-             header = NLMSG_NEXT(header, remaining)) {
+        const auto received = static_cast<size_t>(length);
+        for (size_t offset = 0; offset + sizeof(nlmsghdr) <= received;) {
+            auto* header = reinterpret_cast<nlmsghdr*>(buffer + offset);
+            if (header->nlmsg_len < sizeof(nlmsghdr) || offset + header->nlmsg_len > received) break;
+            offset += NLMSG_ALIGN(header->nlmsg_len);
             // An answer to an earlier, abandoned question is passed over.
             if (header->nlmsg_seq != sequence) continue;
             if (header->nlmsg_type == NLMSG_ERROR) {

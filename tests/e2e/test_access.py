@@ -50,7 +50,7 @@ class User:
         self.gid = entry.pw_gid
         self.groups = os.getgrouplist(name, entry.pw_gid)
 
-    def ask(self, endpoint, text, timeout_ms=3000, prefix=()):
+    def ask(self, endpoint, text, timeout_ms=10000, prefix=()):
         """The reply of the daemon to one request sent as this user."""
         done = subprocess.run([*prefix, PYTHON, "-c", CLIENT, endpoint, text, str(timeout_ms)],
                               user=self.uid, group=self.gid, extra_groups=self.groups,

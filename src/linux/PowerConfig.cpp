@@ -47,7 +47,7 @@ PowerConfigStatus PowerConfig::checkCapacity(KeyValueItem* item, int value) {
 
 namespace {
 
-// The percentage key a request sets, and to what; keyNone when the key is
+// The value a request sets a percentage key to; -1 when the key is
 // not one of the request's.
 int32_t TargetOf(mqCmdType cmd, int32_t id, int value) {
     if (cmd == vornServer::cmdLowComputerPower && id == vornServer::keyPercentageLow) return value;

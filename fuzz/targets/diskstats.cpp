@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     DiskMonitor monitor(std::make_unique<NoDisk>());
     monitor.Prepare();
+    monitor.MeasureUnlocked();  // the lifespan measurement the Prepare found due
     monitor.Capture();
     CheckNumber(monitor.GetValue(vornServer::cmdDiskRead));
     CheckNumber(monitor.GetValue(vornServer::cmdDiskWrite));

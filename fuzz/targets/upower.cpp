@@ -2,7 +2,8 @@
 // picks the request (low or critical power), the second its value, the rest
 // is the file. The file is either left byte for byte as it was or rewritten
 // with the same lines in the same order, where only the lines of the keys
-// the request touches differ, and then hold the key and a new value.
+// the request touches differ, and then hold the key and a new value. A
+// request above 100 never rewrites the file.
 
 #include <sstream>
 #include <vector>
@@ -47,10 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PowerConfig power;
     const PowerUpdate result = power.updateConfig(cmd, value);
     const std::string after = vornFuzz::ReadFile(PowerConfig::configPath());
-    if (result != PowerUpdate::Rewritten) {
+    if (result != PowerUpdate::Rewritten && result != PowerUpdate::PartlyRewritten) {
         FUZZ_CHECK(after == before, "a file that was not rewritten changed");
         return 0;
     }
+    FUZZ_CHECK(value <= 100, "a request above 100 rewrote the file");
 
     const std::vector<std::string> old = Lines(before);
     const std::vector<std::string> now = Lines(after);
@@ -67,6 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(now[i].rfind(item->key + "=", 0) == 0, now[i]);
         changed = changed || now[i] != old[i];
     }
-    FUZZ_CHECK(changed || cmd == cmdCriticalComputerPower, "a rewrite changed nothing");
+    FUZZ_CHECK(changed, "a rewrite changed nothing");
     return 0;
 }

@@ -54,13 +54,15 @@ std::string actControlLinux::sendMessage(const std::string& text) {
 
 std::string actControlLinux::setPowerThreshold(mqCmdType cmd, int32_t value) {
     if (value < 0) return std::string();
-    switch (power.updateConfig(cmd, value)) {
-        case vornLinux::PowerUpdate::NotRewritten: return "ok";
-        case vornLinux::PowerUpdate::Failed: return std::string();
-        case vornLinux::PowerUpdate::Rewritten: break;
+    const vornLinux::PowerUpdate update = power.updateConfig(cmd, value);
+    if (update == vornLinux::PowerUpdate::Rewritten || update == vornLinux::PowerUpdate::PartlyRewritten) {
+        // The reply says what the file holds; a restart that cannot be
+        // started is only logged (execute logs it).
+        if (!shell.execute("systemctl restart upower.service")) LOGE << "Restart of upower failed";
     }
-    if (!shell.execute("systemctl restart upower.service")) return std::string();
-    return "ok";
+    const bool carriedOut =
+        update == vornLinux::PowerUpdate::Rewritten || update == vornLinux::PowerUpdate::NotRewritten;
+    return carriedOut ? "ok" : std::string();
 }
 
 std::string actControlLinux::powerOff(int32_t capacity) {

@@ -47,29 +47,36 @@ int CPUMonitor::get_cpu_usage() {
     ReadCounters();
     const CpuTimes& now = current;
     const CpuTimes& base = baseline;
-    // Counters that went backwards (a processor taken offline) or did not
-    // move give no meaningful window: keep the previous result.
-    if (now.user < base.user || now.system < base.system || now.idle < base.idle ||
-        now.iowait < base.iowait) {
+    // Single counters may step back (the kernel documents that iowait can
+    // decrease), so the window is measured on the sums. Only a total or an
+    // idle count that went backwards (a processor taken offline) or a total
+    // that did not move leaves no meaningful window: keep the previous result.
+    const CpuTicks totalNow = now.user + now.system + now.idle + now.iowait;
+    const CpuTicks totalBase = base.user + base.system + base.idle + base.iowait;
+    if (totalNow < totalBase || now.idle < base.idle) {
         LOGD << "CPU counters went backwards, usage kept: " << usage;
         return usage;
     }
-    const CpuTicks dUser = now.user - base.user;
-    const CpuTicks dSystem = now.system - base.system;
+    const CpuTicks total = totalNow - totalBase;
     const CpuTicks dIdle = now.idle - base.idle;
-    const CpuTicks dIowait = now.iowait - base.iowait;
-    const CpuTicks total = dUser + dSystem + dIdle + dIowait;
     if (total == 0) {
         LOGD << "CPU counters did not advance, usage kept: " << usage;
         return usage;
     }
+    // Busy time that stepped back further than idle advanced: nothing busy.
+    const CpuTicks busy = dIdle < total ? total - dIdle : 0;
+    // Signed differences for the trace only; a counter may have stepped back.
+    const auto share = [total](CpuTicks after, CpuTicks before) {
+        const double ticks =
+            after >= before ? static_cast<double>(after - before) : -static_cast<double>(before - after);
+        return ticks * 100.0 / static_cast<double>(total);
+    };
     // Exact integer form of 100 - idle share, truncated: a floating-point
     // quotient could land just below a whole percent and lose one.
-    const int result = static_cast<int>((total - dIdle) * 100 / total);
-    const double onePercent = static_cast<double>(total) / 100.0;
-    const auto share = [onePercent](CpuTicks ticks) { return static_cast<double>(ticks) / onePercent; };
-    LOGV << "CPU:" << " User: " << share(dUser) << " system: " << share(dSystem) << " idle: " << share(dIdle)
-         << " iowait: " << share(dIowait) << " Usage: " << result;
+    const int result = static_cast<int>(busy * 100 / total);
+    LOGV << "CPU:" << " User: " << share(now.user, base.user) << " system: " << share(now.system, base.system)
+         << " idle: " << share(now.idle, base.idle) << " iowait: " << share(now.iowait, base.iowait)
+         << " Usage: " << result;
     return result;
 }
 

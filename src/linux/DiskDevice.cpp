@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "linux/AtaPassThrough.h"
 #include "server/log/Log.h"
 
 namespace vornLinux {
@@ -37,18 +38,15 @@ bool DiskDevice::ReadSmartData(const std::string& node, DiskBlock& block) {
         LOGD << "could not open device file";
         return false;
     }
-    // ATA PASS-THROUGH (12): PIO data-in, read direction, length in sectors;
-    // features 0xD0 = SMART READ DATA, one sector, LBA mid/high 0x4F/0xC2,
-    // command 0xB0 = SMART.
-    unsigned char cdb[12] = {0xA1, 0x0C, 0x0E, 0xD0, 0x01, 0x00, 0x4F, 0xC2, 0x00, 0xB0, 0x00, 0x00};
+    std::array<uint8_t, 12> cdb = SmartReadDataCommand();
     unsigned char sense[32] = {};
     block.fill(0);
 
     sg_io_hdr_t io{};
     io.interface_id = 'S';
     io.dxfer_direction = SG_DXFER_FROM_DEV;
-    io.cmd_len = sizeof(cdb);
-    io.cmdp = cdb;
+    io.cmd_len = cdb.size();
+    io.cmdp = cdb.data();
     io.mx_sb_len = sizeof(sense);
     io.sbp = sense;
     io.dxfer_len = block.size();
@@ -56,6 +54,13 @@ bool DiskDevice::ReadSmartData(const std::string& node, DiskBlock& block) {
     io.timeout = 20000;
     if (::ioctl(fd.get(), SG_IO, &io) < 0) {
         LOGD << "IOCTL CALL FAILED";
+        return false;
+    }
+    if (!PassThroughSucceeded(io)) {
+        // What came back is no attribute table.
+        LOGD << "SMART READ DATA failed on " << node << ", status: " << int(io.status)
+             << ", host: " << io.host_status << ", driver: " << io.driver_status;
+        block.fill(0);
         return false;
     }
     return true;

@@ -14,8 +14,8 @@ public:
     virtual ~DiskDevice() = default;
 
     // ATA SMART READ DATA through an ATA PASS-THROUGH (12) SCSI generic
-    // request on `node`. False when the node cannot be opened or the request
-    // fails; the request's status and sense data are not examined.
+    // request on `node`. False when the node cannot be opened, the request
+    // fails, or its status or sense data report an error.
     virtual bool ReadSmartData(const std::string& node, DiskBlock& block);
 
     // The SMART / health information log page (0x02) of an NVMe controller,

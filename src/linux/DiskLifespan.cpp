@@ -32,19 +32,24 @@ DiskLifespan::DiskLifespan(std::unique_ptr<DiskDevice> dev) : device(std::move(d
 
 DiskLifespan::~DiskLifespan() { LOGD << "Delete object"; }
 
-void DiskLifespan::SetDisk(const std::string& name, bool isClassic) {
-    disk = name;
-    classic = isClassic;
+void DiskLifespan::SetDisk(const std::string& name) { disk = name; }
+
+bool DiskLifespan::Due() {
+    if (counter != 0) {
+        counter = (counter + 1 > kRecheckEvery) ? 0 : counter + 1;
+        return false;
+    }
+    counter = 1;
+    return true;
+}
+
+void DiskLifespan::Measure() {
+    remaining = std::min(get_disk_lifeSpan(), 100.0);
+    LOGD << "Check disk lifespan: " << remaining.load();
 }
 
 void DiskLifespan::CheckLifespan() {
-    if (counter != 0) {
-        counter = (counter + 1 > kRecheckEvery) ? 0 : counter + 1;
-        return;
-    }
-    remaining = std::min(get_disk_lifeSpan(), 100.0);
-    LOGD << "Check disk lifespan: " << remaining;
-    counter = 1;
+    if (Due()) Measure();
 }
 
 double DiskLifespan::get_disk_lifeSpan() {
@@ -54,8 +59,8 @@ double DiskLifespan::get_disk_lifeSpan() {
         return FromNvmeHealthLog(block);
     }
     std::string node;
-    if (classic || disk.empty()) {
-        node = "/dev/sda";
+    if (disk.empty()) {
+        node = "/dev/sda";  // no disk chosen: the system disk by its usual name
     } else if (StartsWith(disk, "sd")) {
         node = "/dev/" + disk;
     } else {
@@ -91,7 +96,7 @@ double DiskLifespan::FromNvmeHealthLog(const DiskBlock& page) {
 
 std::string DiskLifespan::Text() const {
     char text[32];
-    std::snprintf(text, sizeof(text), "%.2f", remaining);
+    std::snprintf(text, sizeof(text), "%.2f", remaining.load());
     return text;
 }
 

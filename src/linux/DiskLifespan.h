@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -16,13 +17,21 @@ public:
     DiskLifespan& operator=(const DiskLifespan&) = delete;
 
     // The disk to measure: its name in "/proc/diskstats" (empty when none
-    // was found) and whether the classic "sda"/"sdb" rule chose it.
-    void SetDisk(const std::string& name, bool classic);
+    // was found).
+    void SetDisk(const std::string& name);
 
+    // Counts one check; true when this one is due a measurement: the first
+    // check and then every 601st.
+    bool Due();
+    // Measures the disk and stores the result as the remaining life. Can
+    // block for the request's timeout; the stored value can be read
+    // meanwhile from any thread.
+    void Measure();
+    // Due, and Measure when it is.
     void CheckLifespan();
     double get_disk_lifeSpan();
 
-    double Remaining() const { return remaining; }
+    double Remaining() const { return remaining.load(); }
     // Fixed notation, two decimals: "-1.00", "87.50".
     std::string Text() const;
 
@@ -33,9 +42,8 @@ public:
 private:
     std::unique_ptr<DiskDevice> device;
     std::string disk;
-    bool classic = false;
     int counter = 0;
-    double remaining = -1.0;
+    std::atomic<double> remaining{-1.0};
 };
 
 }  // namespace vornLinux

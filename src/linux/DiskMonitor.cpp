@@ -37,7 +37,7 @@ std::optional<DiskStatLine> DiskMonitor::ReadChosenDisk() {
         reported = choice->line.name;
         LOGI << "Disk statistics device: " << reported;
     }
-    lifespan.SetDisk(choice->line.name, choice->classic);
+    lifespan.SetDisk(choice->line.name);
     return choice->line;
 }
 
@@ -49,7 +49,15 @@ void DiskMonitor::Prepare() {
         windowDisk = line->name;
         LOGD << "Disk prev read: " << prevRead << ", Disk prev write: " << prevWrite;
     }
-    lifespan.CheckLifespan();
+    // The measurement itself can block for long: it runs after the tick,
+    // outside the mutex (MeasureUnlocked).
+    if (lifespan.Due()) lifespanDue = true;
+}
+
+void DiskMonitor::MeasureUnlocked() {
+    if (!lifespanDue) return;
+    lifespanDue = false;
+    lifespan.Measure();
 }
 
 void DiskMonitor::Capture() {

@@ -21,6 +21,8 @@ public:
     void Prepare() override;
     void Capture() override;
     std::string GetValue(vornServer::mqCmdType code) override;
+    // The lifespan measurement a Prepare found due.
+    void MeasureUnlocked() override;
 
 private:
     // The chosen disk's line; nothing when the file is unreadable or no
@@ -32,6 +34,7 @@ private:
     uint64_t readRate = 0;
     uint64_t writeRate = 0;
     DiskLifespan lifespan;
+    bool lifespanDue = false;  // the monitor's thread alone uses it
 
     std::optional<std::string> rootDisk;  // looked up once
     std::string reported;                 // the disk last logged as chosen

@@ -61,8 +61,11 @@ bool LinuxMonitor::IsRunning() {
 }
 
 void LinuxMonitor::Tick() {
-    std::lock_guard<std::mutex> lock(mutex);
-    Step();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        Step();
+    }
+    MeasureUnlocked();
 }
 
 void LinuxMonitor::Step() {
@@ -83,6 +86,9 @@ void LinuxMonitor::Background() {
     std::unique_lock<std::mutex> lock(mutex);
     while (running) {
         Step();
+        lock.unlock();
+        MeasureUnlocked();
+        lock.lock();
         // The wait releases the mutex while sleeping; Stop wakes it early.
         wake.wait_for(lock, std::chrono::seconds(interval), [this] { return !running; });
     }

@@ -14,7 +14,8 @@ namespace vornLinux {
 // Base of the background monitors. Each running monitor owns one thread that
 // ticks once per `interval` seconds: Prepare opens a measuring window at tick
 // 0, Capture closes it at tick `captureTick`. Every tick and every Query runs
-// under the monitor's mutex, so a query never sees a half-updated window.
+// under the monitor's mutex, so a query never sees a half-updated window;
+// only a tick's slow measurement (MeasureUnlocked) runs outside it.
 //
 // A plain monitor object has no thread: tests drive Prepare, Capture and
 // Tick directly. RunningMonitor<T> (below) is what starts and stops one.
@@ -31,6 +32,13 @@ public:
     // Text of one value; empty for a code the monitor does not serve.
     virtual std::string GetValue(vornServer::mqCmdType code) = 0;
 
+    // Work of the tick just run that may block for long (a disk request),
+    // done by the monitor's thread after the tick, without the mutex, so
+    // that queries never wait for it. It may touch only what the monitor's
+    // thread alone uses, and publishes its result so that GetValue can read
+    // it at any time (an atomic value).
+    virtual void MeasureUnlocked() {}
+
     // The request side's only way to read a monitor; never measures.
     std::string Query(vornServer::mqCmdType code);
 
@@ -41,7 +49,8 @@ public:
     // Asks the thread to leave its loop and cuts its sleep short.
     void Stop();
 
-    // One step of the cycle, under the mutex (what the thread does per tick).
+    // One step of the cycle, under the mutex, then MeasureUnlocked without
+    // it (what the thread does per tick).
     void Tick();
 
     bool IsRunning();

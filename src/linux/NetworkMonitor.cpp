@@ -12,11 +12,26 @@ namespace {
 
 std::string InterfaceName(const std::string& name) { return name.substr(0, IFNAMSIZ - 1); }
 
-// Bytes per second from two readings of a 32-bit counter. The difference is
-// taken modulo 2^32: on a fast link the counter wraps every few seconds.
-int64_t CounterRate(int64_t now, int64_t before, int64_t seconds) {
-    const uint32_t diff = static_cast<uint32_t>(static_cast<uint64_t>(now) - static_cast<uint64_t>(before));
-    return static_cast<int64_t>(diff) / seconds;
+// A 32-bit counter wraps only from close to its limit: within the most a
+// link can plausibly move in one window. Any other decrease is a restart
+// from zero (an interface re-created), which leaves no window to measure.
+constexpr uint64_t kWrapMargin = uint64_t{1} << 30;  // 1 GiB
+constexpr uint64_t kLimit32 = uint64_t{1} << 32;
+
+// Bytes per second from two readings of an interface counter; both 64 bits
+// wide, or else compared as the 32-bit counters they are.
+int64_t CounterRate(uint64_t now, uint64_t before, bool wide, int64_t seconds) {
+    uint64_t diff = 0;
+    if (!wide) {
+        now &= kLimit32 - 1;
+        before &= kLimit32 - 1;
+    }
+    if (now >= before) {
+        diff = now - before;
+    } else if (!wide && before >= kLimit32 - kWrapMargin) {
+        diff = kLimit32 - before + now;
+    }
+    return static_cast<int64_t>(diff / static_cast<uint64_t>(seconds));
 }
 
 }  // namespace
@@ -72,7 +87,8 @@ void NetworkMonitor::Prepare() {
     if (hasAddress) {
         UpdateBandwidth(list, true);
     } else {
-        sendRate = prevSend = recvRate = prevRecv = 0;
+        sendRate = recvRate = 0;
+        prevSend = prevRecv = 0;
     }
 }
 
@@ -170,20 +186,22 @@ void NetworkMonitor::UpdateBandwidth(const List& list, bool prepare) {
         LOGD << "Update bandwidth find device failed";
         return;
     }
-    const int64_t rx = device->rxBytes;
-    const int64_t tx = device->txBytes;
+    const uint64_t rx = device->rxBytes;
+    const uint64_t tx = device->txBytes;
     LOGD << "Receive bytes: " << rx << ", Send bytes: " << tx;
     if (prepare) {
         prevRecv = rx;
         prevSend = tx;
+        prevWide = device->wideCounters;
         return;
     }
+    const bool wide = prevWide && device->wideCounters;
     if (prevRecv > 0) {
-        recvRate = CounterRate(rx, prevRecv, captureTick);
+        recvRate = CounterRate(rx, prevRecv, wide, captureTick);
         LOGD << "Receive diff bytes: " << recvRate;
     }
     if (prevSend > 0) {
-        sendRate = CounterRate(tx, prevSend, captureTick);
+        sendRate = CounterRate(tx, prevSend, wide, captureTick);
         LOGD << "Send diff bytes: " << sendRate;
     }
 }

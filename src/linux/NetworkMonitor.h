@@ -43,9 +43,10 @@ private:
     std::string ip;
     int signal = 0;
     int64_t sendRate = 0;
-    int64_t prevSend = 0;
+    uint64_t prevSend = 0;
     int64_t recvRate = 0;
-    int64_t prevRecv = 0;
+    uint64_t prevRecv = 0;
+    bool prevWide = false;  // the baseline was read from 64-bit counters
 };
 
 }  // namespace vornLinux

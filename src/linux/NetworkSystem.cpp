@@ -9,10 +9,40 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <utility>
+
+#include "sdk/core/SystemPath.h"
 
 namespace vornLinux {
 
 namespace {
+
+using WideCounters = std::map<std::string, std::pair<uint64_t, uint64_t>>;  // name -> (rx, tx)
+
+// The 64-bit received and transmitted byte counts per interface from
+// "/proc/net/dev": "name: rx-bytes and seven more numbers, tx-bytes ...".
+// An interface name holds no colon and no blank.
+WideCounters ReadWideCounters() {
+    WideCounters counters;
+    std::ifstream file(vornAPI::SystemPath("/proc/net/dev"));
+    std::string line;
+    while (std::getline(file, line)) {
+        const std::string::size_type colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const std::string::size_type start = line.find_first_not_of(" \t");
+        if (start >= colon) continue;
+        std::istringstream numbers(line.substr(colon + 1));
+        uint64_t field[9] = {};
+        bool complete = true;
+        for (uint64_t& value : field) complete = complete && static_cast<bool>(numbers >> value);
+        if (!complete) continue;
+        counters[line.substr(start, colon - start)] = {field[0], field[8]};
+    }
+    return counters;
+}
 
 // The request block of the wireless extensions, with the interface name set.
 iwreq RequestFor(const std::string& ifname) {
@@ -27,6 +57,7 @@ bool NetworkSystem::ListInterfaces(std::vector<InterfaceEntry>& entries) {
     entries.clear();
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0) return false;
+    const WideCounters wide = ReadWideCounters();
     for (const ifaddrs* it = list; it != nullptr; it = it->ifa_next) {
         InterfaceEntry entry;
         entry.name = it->ifa_name ? it->ifa_name : "";
@@ -40,6 +71,11 @@ bool NetworkSystem::ListInterfaces(std::vector<InterfaceEntry>& entries) {
                 entry.hasStats = true;
                 entry.rxBytes = stats->rx_bytes;
                 entry.txBytes = stats->tx_bytes;
+                if (const auto found = wide.find(entry.name); found != wide.end()) {
+                    entry.rxBytes = found->second.first;
+                    entry.txBytes = found->second.second;
+                    entry.wideCounters = true;
+                }
             }
         }
         entries.push_back(std::move(entry));

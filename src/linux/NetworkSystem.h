@@ -15,8 +15,11 @@ struct InterfaceEntry {
     Family family = Family::Other;
     sockaddr_in ipv4{};     // IPv4 entries
     bool hasStats = false;  // link entries carrying the interface counters
-    uint32_t rxBytes = 0;
-    uint32_t txBytes = 0;
+    uint64_t rxBytes = 0;
+    uint64_t txBytes = 0;
+    // The counters are the kernel's 64-bit ones; otherwise they are 32 bits
+    // wide and wrap.
+    bool wideCounters = false;
 };
 
 // The operating-system side of the network monitor: the interface list and
@@ -27,6 +30,8 @@ public:
     virtual ~NetworkSystem() = default;
 
     // The interface address list in the kernel's order; false on failure.
+    // Link entries carry the 64-bit byte counters of "/proc/net/dev" where
+    // that file lists the interface, else the list's own 32-bit ones.
     virtual bool ListInterfaces(std::vector<InterfaceEntry>& entries);
 
     // An IPv4 socket for the interface requests; -1 on failure.

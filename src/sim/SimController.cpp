@@ -18,6 +18,9 @@ constexpr uint8_t RegBusSecond = 0x16;
 constexpr uint8_t RegBusData = 0x18;
 constexpr uint8_t StatusDone = 0x01;
 constexpr uint8_t StatusFailed = 0x02;
+// The status reads in which the host's completion wait takes done as done:
+// the first read and 99 polls after it.
+constexpr uint32_t AcceptedStatusReads = 100;
 
 bool IsIndexPort(uint16_t port) { return port == 0x280 || port == 0x6C; }
 bool IsDataPort(uint16_t port) { return port == 0x281 || port == 0x6D; }
@@ -88,10 +91,20 @@ void SimController::Start(uint8_t trigger) {
     const PageKey key{registers[RegCommand], registers[RegSubCommand]};
     auto faulted = profile.faults.find(key);
     fault = faulted == profile.faults.end() ? nullptr : &faulted->second;
-    // A transaction that never completes or fails changes nothing.
-    if (fault && fault->mode != FaultMode::Busy)
+    pending = false;
+    // A transaction that never completes or fails changes nothing; a busy
+    // one takes effect when its status first reports done, so one the host
+    // gave up on changes nothing either.
+    if (fault) {
+        pending = fault->mode == FaultMode::Busy;
         return;
+    }
+    Complete();
+}
 
+void SimController::Complete() {
+    const uint8_t trigger = registers[RegControl];
+    const PageKey key{registers[RegCommand], registers[RegSubCommand]};
     if (key == BusCommand) {
         StartBus((registers[RegBusKind] & 0x80) != 0);
         return;
@@ -125,11 +138,25 @@ void SimController::SaveState() const {
             registers[hex(reg)] = static_cast<unsigned>(value);
         pages.push_back({{"command", hex(key.first)}, {"sub", hex(key.second)}, {"registers", registers}});
     }
+    nlohmann::json state{{"pages", pages}};
+    if (!profile.busDevices.empty() || !profile.busData.empty()) {
+        nlohmann::json devices = nlohmann::json::array();
+        for (uint8_t device : profile.busDevices)
+            devices.push_back(hex(device));
+        nlohmann::json data = nlohmann::json::array();
+        for (const auto& [key, bytes] : profile.busData) {
+            nlohmann::json values = nlohmann::json::array();
+            for (uint8_t byte : bytes)
+                values.push_back(static_cast<unsigned>(byte));
+            data.push_back({{"first", hex(key.first)}, {"second", hex(key.second)}, {"bytes", values}});
+        }
+        state["bus"] = {{"devices", devices}, {"data", data}};
+    }
     // Written aside and renamed, so a reader never sees half a file.
     const std::string partial = stateFile + ".part";
     {
         std::ofstream out(partial, std::ios::trunc);
-        out << nlohmann::json{{"pages", pages}}.dump(1) << "\n";
+        out << state.dump(1) << "\n";
         if (!out)
             return;
     }
@@ -152,6 +179,7 @@ void SimController::StartBus(bool writeKind) {
                 data.resize(at + 1, 0);
             data[at] = registers[reg];
         }
+        SaveState();
     } else {
         for (size_t i = 0; i < SimProfile::BusDataMax; ++i)
             registers[RegBusData + i] = i < data.size() ? data[i] : 0;
@@ -171,7 +199,17 @@ uint8_t SimController::Status() {
         case FaultMode::Fail:
             return statusReads == 1 ? 0 : StatusFailed;
         case FaultMode::Busy:
-            return statusReads >= fault->reads ? StatusDone : 0;
+            if (statusReads < fault->reads)
+                return 0;
+            if (pending) {
+                pending = false;
+                // Done first reported after the host's wait gave up (it
+                // takes done on its hundredth poll as a time-out): the
+                // transaction was abandoned and is not carried out.
+                if (statusReads <= AcceptedStatusReads)
+                    Complete();
+            }
+            return StatusDone;
     }
     return 0;
 }

@@ -12,11 +12,14 @@
 //   (bit 7 set) stores the data registers written from 0x18 on, a read kind
 //   loads 0x18..0x27; 0x13 bit 0 tells whether the device exists.
 // - Reading the data port with 0x12 selected gives the status, shaped by the
-//   profile's faults.
+//   profile's faults. A busy transaction is carried out when its status
+//   first reports done within the host's wait (the first 100 status reads);
+//   one reported later, or one that times out or fails, changes nothing.
 // - Writing a byte to 0x282 and reading 0x283 gives the profile's aux value.
-// - With a state file set, every completed write transaction rewrites that
-//   file with all register pages in the profile's "pages" form, so a test
-//   can see what a control left in the controller.
+// - With a state file set, every completed write transaction (bus writes
+//   included) rewrites that file with all register pages and the bus data
+//   in the profile's "pages" and "bus" form, so a test can see what a
+//   control left in the controller.
 
 #include <cstdint>
 #include <set>
@@ -57,6 +60,7 @@ private:
     uint8_t ReadData();
     void WriteData(uint8_t value);
     void Start(uint8_t trigger);
+    void Complete();  // carries out the started transaction
     void StartBus(bool writeKind);
     uint8_t Status();
     void SaveState() const;
@@ -68,6 +72,7 @@ private:
     std::set<uint8_t> writtenSinceCommand;
     bool started = false;
     const SimFault* fault = nullptr;  // of the running transaction
+    bool pending = false;             // a busy transaction not yet carried out
     uint32_t statusReads = 0;
     bool recording = false;
     std::vector<PortEvent> events;

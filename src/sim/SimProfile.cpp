@@ -62,6 +62,8 @@ uint64_t Number(const json& node, const std::string& where, uint64_t max) {
         value = node.get<uint64_t>();
     } else if (node.is_number_integer()) {
         Fail(where, "value " + node.dump() + " out of range 0.." + std::to_string(max));
+    } else if (node.is_number_float()) {
+        Fail(where, "expected an integer, found " + node.dump());
     } else if (node.is_string()) {
         if (!ParseNumberText(node.get<std::string>(), value))
             Fail(where, "\"" + node.get<std::string>() + "\" is not a decimal or 0x hexadecimal number");

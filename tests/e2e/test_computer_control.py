@@ -5,7 +5,7 @@ and "ok" comes only when it was carried out."""
 
 import pytest
 
-from hardware_profiles import read_state, variant
+from hardware_profiles import Registers, load, read_state, variant
 
 BACKLIGHT_FILE = "sys/class/backlight/acpi_video0/brightness"
 
@@ -58,8 +58,8 @@ def test_switch_lands_on_its_bit_alone(controlled, product, word, page, register
             assert value & ~bit & 0xFF == before[register] & ~bit & 0xFF
 
 
-# option text: brightness byte in the controller (2 x level + 50, low byte)
-ARVEL_BRIGHTNESS = [("80", 210), ("80x", 210), (" 7", 64), ("0", 50), ("100", 250), ("103", 0)]
+# option text: brightness byte in the controller (2 x level + 50)
+ARVEL_BRIGHTNESS = [("80", 210), ("80x", 210), (" 7", 64), ("0", 50), ("100", 250), ("102", 254)]
 
 
 @pytest.mark.parametrize("option,byte", ARVEL_BRIGHTNESS)
@@ -67,6 +67,16 @@ def test_brightness_through_the_controller(controlled, option, byte):
     daemon, state = controlled("arvel")
     assert daemon.ask(f"computer/control/Brightness/{option}") == "ok"
     assert state()[(0xC0, 0x01)][0x14] == byte
+
+
+@pytest.mark.parametrize("option", ["103", "105", "128", "1000"])
+def test_brightness_the_controller_byte_cannot_hold_is_refused(controlled, option):
+    # 2 x 103 + 50 = 256 would go out as the darkest level 0.
+    daemon, state = controlled("arvel")
+    assert daemon.ask("computer/control/Brightness/80") == "ok"
+    assert daemon.ask(f"computer/control/Brightness/{option}") == ""
+    assert state()[(0xC0, 0x01)][0x14] == 210
+    assert daemon.ask("computer/control/Brightness/80") == "ok"
 
 
 # option text: what the backlight file receives
@@ -81,6 +91,13 @@ def test_brightness_through_the_backlight_file(start_daemon, option, written):
     daemon = start_daemon(product="arvel3s", root_files={BACKLIGHT_FILE: ""})
     assert daemon.ask(f"computer/control/Brightness/{option}") == "ok"
     assert (daemon.root / BACKLIGHT_FILE).read_text() == written
+
+
+def test_shorter_brightness_replaces_the_whole_backlight_file(start_daemon):
+    daemon = start_daemon(product="arvel3s", root_files={BACKLIGHT_FILE: "2147483647"})
+    for option in ("100", "7"):
+        assert daemon.ask(f"computer/control/Brightness/{option}") == "ok"
+        assert (daemon.root / BACKLIGHT_FILE).read_text() == option
 
 
 def test_brightness_without_a_backlight_file_is_not_ok(start_daemon):
@@ -144,3 +161,14 @@ def test_failed_controller_write_is_not_ok(controlled, tmp_path, mode):
     assert daemon.ask("computer/control/Brightness/80") == ""
     assert daemon.ask("computer/control/Touch/0") == "ok"
     assert daemon.ask("computer/query/Touch") == "Off"
+
+
+@pytest.mark.parametrize("reads,reply", [(100, "ok"), (101, ""), (150, "")])
+def test_busy_controller_write_is_stored_only_when_the_host_saw_it_done(controlled, tmp_path, reads, reply):
+    before = Registers(load("arvel")).byte(0xC0, 0x01, 0x14)
+    assert before != 210
+    profile = variant("arvel", tmp_path, faults=[(0xC0, 0x01, "busy", reads)])
+    daemon, state = controlled("arvel", profile=profile)
+    assert daemon.ask("computer/control/Brightness/80") == reply
+    assert daemon.ask("computer/control/Touch/0") == "ok"  # a write that lands
+    assert state()[(0xC0, 0x01)].get(0x14, 0) == (210 if reply else before)

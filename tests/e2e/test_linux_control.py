@@ -169,6 +169,53 @@ def test_unusable_threshold_in_file_answers_empty_and_serving_goes_on(control, s
     assert daemon.ask("ulmar/cache/Push/alive") == "ok"
 
 
+def thresholds(low, critical, action, what="HybridSleep"):
+    return (f"[UPower]\nUsePercentageForPolicy=true\nPercentageLow={low}\nPercentageCritical={critical}\n"
+            f"PercentageAction={action}\nCriticalPowerAction={what}\n")
+
+
+# (file, request, reply, the file afterwards, upower restarted). "ok" comes
+# exactly when the file holds the requested values; upower is restarted
+# exactly when the file was rewritten.
+THRESHOLD_RULES = [
+    # Above 100: refused.
+    (thresholds(10, 5, 2), "LowComputerPower/101", "", thresholds(10, 5, 2), False),
+    (thresholds(10, 5, 2), "LowComputerPower/100", "ok", thresholds(100, 5, 2), True),
+    # The critical percentage (action + 1) cannot exceed 100 either.
+    (thresholds(100, 5, 2), "CriticalComputerPower/99", "", thresholds(100, 5, 2), False),
+    # UPower ignores percentages that are not Low > Critical > Action.
+    (thresholds(10, 5, 2), "LowComputerPower/5", "", thresholds(10, 5, 2), False),
+    (thresholds(10, 5, 2), "LowComputerPower/6", "ok", thresholds(6, 5, 2), True),
+    (thresholds(10, 5, 2), "CriticalComputerPower/9", "", thresholds(10, 5, 2), False),
+    (thresholds(10, 5, 2), "CriticalComputerPower/8", "ok", thresholds(10, 9, 8, "Hibernate"), True),
+    # Keys already at their value stay, the others are still written.
+    (thresholds(20, 8, 5), "CriticalComputerPower/5", "ok", thresholds(20, 6, 5, "Hibernate"), True),
+    (thresholds(20, 6, 2, "Hibernate"), "CriticalComputerPower/5", "ok", thresholds(20, 6, 5, "Hibernate"), True),
+    (thresholds(20, 6, 5, "Hibernate"), "CriticalComputerPower/5", "ok", thresholds(20, 6, 5, "Hibernate"), False),
+    # A key holding 0 stays 0: the request is not carried out.
+    (thresholds(0, 5, 2), "LowComputerPower/20", "", thresholds(0, 5, 2), False),
+    (thresholds(20, 8, 0), "CriticalComputerPower/5", "", thresholds(20, 6, 0, "Hibernate"), True),
+]
+
+
+@pytest.mark.parametrize("before,request_text,reply,after,restarted", THRESHOLD_RULES)
+def test_threshold_reply_says_what_the_file_holds(control, stand_ins, before, request_text, reply, after,
+                                                  restarted):
+    daemon = control(upower=before)
+    assert daemon.ask("linux/control/" + request_text) == reply
+    assert upower_text(daemon) == after
+    assert names(stand_ins.calls()) == (["systemctl"] if restarted else [])
+
+
+@pytest.mark.parametrize("request_text", ["LowComputerPower/20", "CriticalComputerPower/5"])
+def test_threshold_without_a_readable_file_answers_empty(control, stand_ins, request_text):
+    daemon = control()
+    (Path(daemon.root) / UPOWER).unlink()
+    assert daemon.ask("linux/control/" + request_text) == ""
+    assert not (Path(daemon.root) / UPOWER).exists()
+    assert stand_ins.calls() == []
+
+
 @pytest.mark.parametrize("option", ["/80", ""])
 def test_power_off_runs_shutdown_and_answers_empty(control, stand_ins, option):
     daemon = control()

@@ -19,7 +19,9 @@ bool CAPIJobLinuxWrite::Run() {
 
 bool CAPIJobLinuxWrite::SetBrightness() {
     const std::string path = SystemPath(kBacklightBrightnessPath);
-    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    // Truncated: a shorter number must not leave digits of the old one in a
+    // regular file (sysfs attributes accept and ignore the truncation).
+    int fd = ::open(path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
     if (fd < 0) {
         LOGD << "open brightness error";
         return false;

@@ -36,6 +36,8 @@ std::uint64_t BrightnessLevel(std::uint32_t plat, std::uint64_t v) {
     }
 }
 
+bool BrightnessLevelFits(std::int64_t level) { return level >= 0 && level <= (0xFF - 50) / 2; }
+
 float LinearValue(std::uint16_t raw, std::uint8_t mode) {
     const float value = static_cast<float>(raw);
     if ((mode >> 4) == 0x1) return Halve(value, (16u - (mode & 0x0Fu)) & 0x0Fu);

@@ -8,6 +8,10 @@ namespace vornAPI {
 // Brightness level from the brightness register, by platform.
 std::uint64_t BrightnessLevel(std::uint32_t plat, std::uint64_t registerValue);
 
+// Whether the one-byte brightness register (2 x level + 50) holds a level:
+// 0 to 102. Any other level would wrap to another brightness.
+bool BrightnessLevelFits(std::int64_t level);
+
 // Power-supply output from a 16-bit raw value and its mode byte (the upper
 // nibble 0001 means a negative exponent in the low nibble; bit 4 clear a
 // positive one; otherwise no scaling).

@@ -40,8 +40,13 @@ bool CAPIJobWinIOECWrite::Run() {
 
     CECUtility ec(static_cast<vornPlatform>(record->plat));
     switch (func) {
-        case Call3:
         case SetBrightness:
+            if (!BrightnessLevelFits(exchange->value)) {
+                exchange->message = "Brightness level out of range";
+                return false;
+            }
+            return IsOK(ec.WriteByte(*record));
+        case Call3:
         case Call2005:
         case Call2007:
         case SetFarselLedMode:

@@ -66,8 +66,10 @@ void ClosePortAccess() {
 int ReadPort(uint16_t port, uint64_t* value, uint8_t size) {
     if (size != 1 || value == nullptr)
         return 1;
-    // Without access (or off the ranges) the bus floats high.
-    *value = backend && InGrantedRange(port) ? backend->Read(port) : 0xFF;
+    // Without access (or off the ranges) nothing answers: 0, whose clear
+    // done bit the completion wait never takes as done, so the transaction
+    // times out instead of reading as finished.
+    *value = backend && InGrantedRange(port) ? backend->Read(port) : kNoAnswer;
     return 1;
 }
 

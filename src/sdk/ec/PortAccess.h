@@ -21,8 +21,12 @@ int OpenPortAccess();
 // Gives both ranges back.
 void ClosePortAccess();
 
-// Size 1: reads one byte from `port` into *value, zero-extended. Any other
-// size does nothing. Always 1.
+// What a read gives without port access or off the granted ranges: done
+// bit clear, so no controller transaction can be taken as finished.
+inline constexpr uint64_t kNoAnswer = 0x00;
+
+// Size 1: reads one byte from `port` into *value, zero-extended (kNoAnswer
+// without access). Any other size does nothing. Always 1.
 int ReadPort(uint16_t port, uint64_t* value, uint8_t size);
 
 // Size 1: writes the low byte of `value` to `port`. Any other size does

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "sdk/core/CAPICommandData.h"
+#include "sdk/ec/CECUtility.h"
 #include "sdk/ec/PortAccess.h"
 #include "SimulatedPorts.h"
 
@@ -29,7 +31,7 @@ TEST_F(PortAccessTest, PortsOutsideTheGrantedRangesAreNotPassedOn) {
     uint64_t value = 0;
     vornAPI::WritePort(0x80, 1, 1);
     vornAPI::ReadPort(0x70, &value, 1);
-    EXPECT_EQ(value, 0xFFu);
+    EXPECT_EQ(value, vornAPI::kNoAnswer);
     EXPECT_TRUE(controller.Events().empty());
 }
 
@@ -39,7 +41,29 @@ TEST_F(PortAccessTest, NoAccessAfterClose) {
     EXPECT_EQ(vornSim::ActiveSimController(), nullptr);
     uint64_t value = 0;
     vornAPI::ReadPort(0x281, &value, 1);
-    EXPECT_EQ(value, 0xFFu);
+    EXPECT_EQ(value, vornAPI::kNoAnswer);
+}
+
+// Without port access no transaction may look finished: every read and
+// write of the mailbox fails and leaves the caller's value as it was.
+TEST_F(PortAccessTest, TransactionsWithoutAccessFail) {
+    Open(R"({"pages": [{"command": "0xB1", "sub": "0x03", "registers": {"0x13": 87}}]})");
+    vornAPI::ClosePortAccess();
+    uint64_t status = 0x1234;
+    vornAPI::ReadPort(0x281, &status, 1);
+    EXPECT_EQ(status & 0x01, 0u) << "a done bit";
+    for (vornAPI::vornPlatform platform : {vornAPI::PlatformArvel3S, vornAPI::PlatformArvel}) {
+        vornAPI::CECUtility ec(platform);
+        uint64_t value = 0xDEAD;
+        EXPECT_NE(ec.ReadByte(0xB1, 0x03, 0x13, &value), vornAPI::CECUtility::ECSuccess);
+        EXPECT_EQ(value, 0xDEADu);
+        vornAPI::CAPIECCommandData record;
+        record.command = 0xB1;
+        record.subCommand = 0x03;
+        record.dataIndex = 0x13;
+        record.dataValue = 5;
+        EXPECT_NE(ec.WriteByte(record), vornAPI::CECUtility::ECSuccess);
+    }
 }
 
 TEST_F(PortAccessTest, BadProfileRefusesAccessWithOneLine) {

@@ -75,6 +75,14 @@ const char* const kSecond = "cpu  300 0 100 580 20 0 0\n";  // 42 against kFirst
 const FollowingWindow kFollowing[] = {
     {"counters_not_advancing_keep_usage", kSecond, kSecond, "42"},
     {"counters_going_backwards_keep_usage", kSecond, "cpu  100 0 100 580 20 0 0\n", "42"},
+    {"idle_going_backwards_keeps_usage", kSecond, "cpu  500 0 100 570 20 0 0\n", "42"},
+    // Iowait may step back; the window is measured on the sums: 100 user
+    // and -5 iowait busy of 195 ticks.
+    {"iowait_stepping_back_is_measured", kSecond, "cpu  400 0 100 680 15 0 0\n", "48"},
+    {"iowait_stepping_back_while_idle", kSecond, "cpu  300 0 100 780 10 0 0\n", "0"},
+    {"iowait_stepping_back_while_busy", kSecond, "cpu  500 0 100 580 0 0 0\n", "100"},
+    // Busy stepped back further than idle advanced: 0, not a wrapped number.
+    {"busy_stepping_back_more_than_idle_advanced", kSecond, "cpu  300 0 100 600 5 0 0\n", "0"},
     // An unusable line leaves the sample as it was (kSecond), so the
     // window is measured from there: 10 busy of 20.
     {"short_summary_line_keeps_sample", "cpu  1 2 3\n", "cpu  310 0 100 590 20 0 0\n", "50"},

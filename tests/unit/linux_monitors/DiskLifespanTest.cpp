@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "FakeDiskDevice.h"
 #include "TempRoot.h"
 #include "linux/DiskMonitor.h"
+#include "linux/LinuxMonitor.h"
 
 namespace {
 
@@ -91,7 +97,7 @@ TEST_P(NvmeLogTest, RemainingLifeIsHundredLessPercentageUsed) {
     requests.nvme.fill(0xEE);
     requests.nvme[5] = static_cast<uint8_t>(GetParam().percentageUsed);
     DiskLifespan lifespan(std::make_unique<vornTest::FakeDiskDevice>(requests));
-    lifespan.SetDisk("nvme0n1", false);
+    lifespan.SetDisk("nvme0n1");
     lifespan.CheckLifespan();
     EXPECT_EQ(lifespan.Text(), GetParam().text);
     EXPECT_TRUE(requests.smartNodes.empty());
@@ -142,7 +148,9 @@ struct NodeCase {
 
 const NodeCase kNodes[] = {
     {"classic_sda", "   8       0 sda 1 0 8 0 1 0 8 0 0 0 0\n", "/dev/sda", ""},
-    {"classic_sdb_still_asks_sda", "   8      16 sdb 1 0 8 0 1 0 8 0 0 0 0\n", "/dev/sda", ""},
+    {"classic_sdb", "   8      16 sdb 1 0 8 0 1 0 8 0 0 0 0\n", "/dev/sdb", ""},
+    {"classic_sdb_beside_sda_without_writes",
+     "   8       0 sda 1 0 8 0 0 0 0 0 0 0 0\n   8      16 sdb 1 0 8 0 1 0 8 0 0 0 0\n", "/dev/sdb", ""},
     {"other_scsi_disk", "   8      32 sdc 1 0 8 0 1 0 8 0 0 0 0\n", "/dev/sdc", ""},
     {"nvme_namespace", " 259       0 nvme0n1 1 0 8 0 1 0 8 0 0 0 0\n", "", "/dev/nvme0n1"},
     {"virtio_has_no_wear", " 254       0 vda 1 0 8 0 1 0 8 0 0 0 0\n", "", ""},
@@ -158,7 +166,7 @@ TEST_P(LifespanNodeTest, AsksTheChosenDisksNode) {
     vornTest::DiskRequests requests;
     requests.succeed = false;
     DiskMonitor disk(std::make_unique<vornTest::FakeDiskDevice>(requests));
-    disk.Prepare();
+    disk.Tick();  // Prepare, then the measurement it found due
     const auto expect = [&](const std::vector<std::string>& asked, const std::string& node) {
         if (node.empty()) {
             EXPECT_TRUE(asked.empty());
@@ -174,5 +182,68 @@ TEST_P(LifespanNodeTest, AsksTheChosenDisksNode) {
 
 INSTANTIATE_TEST_SUITE_P(Disks, LifespanNodeTest, ::testing::ValuesIn(kNodes),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A disk whose SMART request hangs (a disk that does not answer) until the
+// test lets it finish.
+class HangingDisk : public vornLinux::DiskDevice {
+public:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool started = false;
+        bool released = false;
+    };
+    HangingDisk(Gate& gate, DiskBlock answer) : gate(gate), answer(answer) {}
+    bool ReadSmartData(const std::string&, DiskBlock& block) override {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        gate.started = true;
+        gate.changed.notify_all();
+        gate.changed.wait(lock, [this] { return gate.released; });
+        block = answer;
+        return true;
+    }
+    bool ReadNvmeHealthLog(const std::string&, DiskBlock&) override { return false; }
+
+private:
+    Gate& gate;
+    DiskBlock answer;
+};
+
+TEST(DiskMonitorThread, QueriesAnswerTheStoredValueWhileTheDiskIsMeasured) {
+    using namespace std::chrono_literals;
+    vornTest::TempRoot root;
+    root.Write("/proc/diskstats", "   8       0 sda 1 0 8 0 1 0 8 0 0 0 0\n");
+    HangingDisk::Gate gate;
+    const auto release = [&gate] {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        gate.released = true;
+        gate.changed.notify_all();
+    };
+    vornLinux::RunningMonitor<DiskMonitor> disk(
+        std::make_unique<HangingDisk>(gate, SmartBlock({{0, 167, 300}, {1, 168, 3000}})));
+    // Whatever fails below, the hanging request ends before the monitor.
+    struct ReleaseAtEnd {
+        decltype(release)& run;
+        ~ReleaseAtEnd() { run(); }
+    } releaseAtEnd{release};
+    {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        ASSERT_TRUE(gate.changed.wait_for(lock, 10s, [&gate] { return gate.started; }));
+    }
+    auto answer = std::async(std::launch::async, [&disk] {
+        return std::make_pair(disk.Query(vornServer::cmdDiskLifespan), disk.Query(vornServer::cmdDiskRead));
+    });
+    const bool answered = answer.wait_for(5s) == std::future_status::ready;
+    release();
+    ASSERT_TRUE(answered) << "a query waited for the disk request";
+    EXPECT_EQ(answer.get(), std::make_pair(std::string("-1.00"), std::string("0")));
+
+    std::string measured;
+    for (int i = 0; i < 500 && measured != "90.00"; ++i) {
+        measured = disk.Query(vornServer::cmdDiskLifespan);
+        if (measured != "90.00") std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(measured, "90.00");
+}
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "TempRoot.h"
+
 namespace {
 
 using vornLinux::InterfaceEntry;
@@ -26,13 +28,14 @@ struct Machine {
     std::map<std::string, int> level;             // absent: request fails
     int openSockets = 0;
 
-    void Link(const std::string& name, uint32_t rx = 0, uint32_t tx = 0) {
+    void Link(const std::string& name, uint64_t rx = 0, uint64_t tx = 0, bool wide = false) {
         InterfaceEntry e;
         e.name = name;
         e.family = InterfaceEntry::Family::Link;
         e.hasStats = true;
         e.rxBytes = rx;
         e.txBytes = tx;
+        e.wideCounters = wide;
         entries.push_back(e);
     }
     void Address(const std::string& name, const char* ip) {
@@ -43,11 +46,12 @@ struct Machine {
         inet_pton(AF_INET, ip, &e.ipv4.sin_addr);
         entries.push_back(e);
     }
-    void Counters(const std::string& name, uint32_t rx, uint32_t tx) {
+    void Counters(const std::string& name, uint64_t rx, uint64_t tx, bool wide = false) {
         for (auto& e : entries) {
             if (e.name == name && e.family == InterfaceEntry::Family::Link) {
                 e.rxBytes = rx;
                 e.txBytes = tx;
+                e.wideCounters = wide;
             }
         }
     }
@@ -243,31 +247,47 @@ INSTANTIATE_TEST_SUITE_P(Levels, SignalTest,
 
 struct CounterCase {
     const char* name;
-    uint32_t before;
-    uint32_t after;
+    uint64_t before;
+    bool wideBefore;  // read from the kernel's 64-bit counters
+    uint64_t after;
+    bool wideAfter;
     const char* rate;
 };
 
-// The interface counters are 32 bits wide and wrap on a fast link.
+constexpr uint64_t k4GiB = uint64_t{1} << 32;
+
 const CounterCase kCounters[] = {
-    {"plain", 1000, 1000 + 6 * 1234, "1234"},
-    {"truncating_division", 1000, 1005, "0"},
-    {"wrapped_once", 0xFFFFF000u, 0x00000A00u, "1109"},
-    {"wrapped_to_just_below", 0x80000000u, 0x7FFFFFFAu, "715827881"},
+    {"plain", 1000, false, 1000 + 6 * 1234, false, "1234"},
+    {"truncating_division", 1000, false, 1005, false, "0"},
+    // A 32-bit counter wraps on a fast link, from close to its limit.
+    {"wrapped_once", 0xFFFFF000u, false, 0x00000A00u, false, "1109"},
+    {"wrapped_from_one_gib_below_the_limit", 0xC0000000u, false, 0x600, false, "178957226"},
+    // Any other decrease is a counter that restarted from zero: no window.
+    {"restart_just_outside_the_wrap_margin", 0xBFFFFFFFu, false, 0x600, false, "0"},
+    {"restart_from_the_middle", 0x80000000u, false, 0x7FFFFFFAu, false, "0"},
+    {"restart_of_a_recreated_interface", 5000000, false, 1200, false, "0"},
+    // 64-bit counters: more than 4 GiB in a window is counted whole.
+    {"wide_more_than_4gib", 1000, true, 1000 + 6 * 1000000000ull, true, "1000000000"},
+    {"wide_across_the_32_bit_limit", 0xFFFFFFF0u, true, k4GiB + 0x10, true, "5"},
+    {"wide_restart", 3 * k4GiB, true, k4GiB - 16, true, "0"},
+    // A window whose two readings differ in width is measured on 32 bits.
+    {"wide_then_narrow", k4GiB + 0x100, true, 0x700, false, "256"},
+    {"narrow_then_wide", 0xFFFFFF00u, false, k4GiB + 0x500, true, "256"},
 };
 
 class CounterTest : public ::testing::TestWithParam<CounterCase> {};
 
-TEST_P(CounterTest, DifferenceModulo32Bits) {
+TEST_P(CounterTest, RateOfTheWindow) {
+    const CounterCase& c = GetParam();
     Machine m;
-    m.Link("eth0", GetParam().before, GetParam().before);
+    m.Link("eth0", c.before, c.before, c.wideBefore);
     m.Address("eth0", "10.0.0.5");
     NetworkMonitor monitor(std::make_unique<FakeNetwork>(m));
     monitor.Prepare();
-    m.Counters("eth0", GetParam().after, GetParam().after);
+    m.Counters("eth0", c.after, c.after, c.wideAfter);
     monitor.Capture();
-    EXPECT_EQ(monitor.GetValue(cmdNetworkReceive), GetParam().rate);
-    EXPECT_EQ(monitor.GetValue(cmdNetworkSend), GetParam().rate);
+    EXPECT_EQ(monitor.GetValue(cmdNetworkReceive), c.rate);
+    EXPECT_EQ(monitor.GetValue(cmdNetworkSend), c.rate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counters, CounterTest, ::testing::ValuesIn(kCounters),
@@ -358,6 +378,48 @@ TEST(NetworkSystem, ListsLoopbackWithAddressAndCounters) {
     std::string protocol;
     EXPECT_FALSE(system.WirelessProtocol(sock, "lo", protocol));
     system.CloseSocket(sock);
+}
+
+}  // namespace
+
+namespace {
+
+const vornLinux::InterfaceEntry* LoopbackLink(const std::vector<InterfaceEntry>& entries) {
+    for (const auto& e : entries) {
+        if (e.name == "lo" && e.family == InterfaceEntry::Family::Link && e.hasStats) return &e;
+    }
+    return nullptr;
+}
+
+// Where "/proc/net/dev" lists an interface, its 64-bit counters replace the
+// 32-bit ones of the interface list.
+TEST(NetworkSystem, TakesTheWideCountersOfProcNetDev) {
+    vornTest::TempRoot root;
+    root.Write("/proc/net/dev",
+               "Inter-|   Receive                                                |  Transmit\n"
+               " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo "
+               "colls carrier compressed\n"
+               "  eth9: 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\n"
+               "    lo: 21474836480 5 0 0 0 0 0 0 42949672963 7 0 0 0 0 0 0\n");
+    vornLinux::NetworkSystem system;
+    std::vector<InterfaceEntry> entries;
+    ASSERT_TRUE(system.ListInterfaces(entries));
+    const InterfaceEntry* lo = LoopbackLink(entries);
+    ASSERT_NE(lo, nullptr);
+    EXPECT_TRUE(lo->wideCounters);
+    EXPECT_EQ(lo->rxBytes, 21474836480ull);
+    EXPECT_EQ(lo->txBytes, 42949672963ull);
+}
+
+TEST(NetworkSystem, WithoutProcNetDevTheCountersAre32Bits) {
+    vornTest::TempRoot root;  // no "/proc/net/dev" below it
+    vornLinux::NetworkSystem system;
+    std::vector<InterfaceEntry> entries;
+    ASSERT_TRUE(system.ListInterfaces(entries));
+    const InterfaceEntry* lo = LoopbackLink(entries);
+    ASSERT_NE(lo, nullptr);
+    EXPECT_FALSE(lo->wideCounters);
+    EXPECT_LE(lo->rxBytes, 0xFFFFFFFFull);
 }
 
 }  // namespace

@@ -80,12 +80,46 @@ std::vector<EditCase> editCases() {
          PowerUpdate::NotRewritten, {}},
         {"LowUnchangedAfterBlank", small(" 20", "5", "2", "PowerOff"), vornServer::cmdLowComputerPower, 20,
          PowerUpdate::NotRewritten, {}},
-        {"LowZero", small("0", "5", "2", "PowerOff"), vornServer::cmdLowComputerPower, 20,
-         PowerUpdate::NotRewritten, {}},
+        // A threshold holding 0 stays 0, and the request is not carried out.
+        {"LowZero", small("0", "5", "2", "PowerOff"), vornServer::cmdLowComputerPower, 20, PowerUpdate::Failed,
+         {}},
+        {"CriticalZeroActionKeptOthersWritten", small("20", "8", "0", "PowerOff"),
+         vornServer::cmdCriticalComputerPower, 5, PowerUpdate::PartlyRewritten,
+         {{"PercentageCritical=8", "PercentageCritical=6"},
+          {"CriticalPowerAction=PowerOff", "CriticalPowerAction=Hibernate"}}},
+        // A key already at its value stays; the others are still written.
         {"CriticalActionAlreadySet", small("20", "3", "5", "PowerOff"), vornServer::cmdCriticalComputerPower, 5,
-         PowerUpdate::NotRewritten, {}},
+         PowerUpdate::Rewritten,
+         {{"PercentageCritical=3", "PercentageCritical=6"},
+          {"CriticalPowerAction=PowerOff", "CriticalPowerAction=Hibernate"}}},
         {"CriticalPercentageAlreadySet", small("20", "6", "2", "PowerOff"), vornServer::cmdCriticalComputerPower,
-         5, PowerUpdate::NotRewritten, {}},
+         5, PowerUpdate::Rewritten,
+         {{"PercentageAction=2", "PercentageAction=5"},
+          {"CriticalPowerAction=PowerOff", "CriticalPowerAction=Hibernate"}}},
+        {"CriticalAllAlreadySet", small("20", "6", "5", "Hibernate"), vornServer::cmdCriticalComputerPower, 5,
+         PowerUpdate::NotRewritten, {}},
+        {"CriticalMissingKeyOthersWritten",
+         "[UPower]\nPercentageLow=20\nPercentageAction=2\nCriticalPowerAction=PowerOff\n",
+         vornServer::cmdCriticalComputerPower, 5, PowerUpdate::PartlyRewritten,
+         {{"PercentageAction=2", "PercentageAction=5"},
+          {"CriticalPowerAction=PowerOff", "CriticalPowerAction=Hibernate"}}},
+        // Percentages above 100, or out of UPower's descending order, are
+        // refused: UPower would ignore them.
+        {"LowAbove100", small("20", "5", "2", "PowerOff"), vornServer::cmdLowComputerPower, 101,
+         PowerUpdate::Failed, {}},
+        {"LowAt100", small("20", "5", "2", "PowerOff"), vornServer::cmdLowComputerPower, 100,
+         PowerUpdate::Rewritten, {{"PercentageLow=20", "PercentageLow=100"}}},
+        {"CriticalPercentageWouldExceed100", small("100", "5", "2", "PowerOff"),
+         vornServer::cmdCriticalComputerPower, 99, PowerUpdate::Failed, {}},
+        {"LowNotAboveCritical", small("20", "5", "2", "PowerOff"), vornServer::cmdLowComputerPower, 5,
+         PowerUpdate::Failed, {}},
+        {"CriticalNotBelowLow", small("20", "5", "2", "PowerOff"), vornServer::cmdCriticalComputerPower, 19,
+         PowerUpdate::Failed, {}},
+        {"CriticalJustBelowLow", small("20", "5", "2", "PowerOff"), vornServer::cmdCriticalComputerPower, 18,
+         PowerUpdate::Rewritten,
+         {{"PercentageCritical=5", "PercentageCritical=19"},
+          {"PercentageAction=2", "PercentageAction=18"},
+          {"CriticalPowerAction=PowerOff", "CriticalPowerAction=Hibernate"}}},
         {"CriticalLeavesLowAlone", small("20", "9", "7", "Hibernate"), vornServer::cmdCriticalComputerPower, 5,
          PowerUpdate::Rewritten,
          {{"PercentageCritical=9", "PercentageCritical=6"}, {"PercentageAction=7", "PercentageAction=5"}}},
@@ -150,7 +184,7 @@ TEST(PowerConfig, AbandonedPassLeavesNothingForTheNext) {
 TEST(PowerConfig, MissingFileIsNotCreated) {
     TempRoot root;
     PowerConfig power;
-    EXPECT_EQ(power.updateConfig(vornServer::cmdLowComputerPower, 20), PowerUpdate::NotRewritten);
+    EXPECT_EQ(power.updateConfig(vornServer::cmdLowComputerPower, 20), PowerUpdate::Failed);
     EXPECT_FALSE(std::filesystem::exists(root.configFile()));
 }
 

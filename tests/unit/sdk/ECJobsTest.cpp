@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "SdkTestSupport.h"
@@ -148,6 +149,31 @@ TEST_F(ECJobs, BitWritesSetAndClearTheirBits) {
     touchOff.byteValue = 0;
     EXPECT_TRUE(Run<CAPIJobWinIOECWrite>(touchOff, 13, Call3));
     EXPECT_EQ(Register(0xE3, 0x01, 0x13), 0x00u);
+}
+
+// The brightness register is one byte holding 2 x level + 50: a level it
+// cannot hold is refused with no port traffic, never wrapped to another.
+TEST_F(ECJobs, BrightnessLevelsTheRegisterCannotHoldAreRefused) {
+    Open(R"({"pages": [{"command": "0xC0", "sub": "0x01", "registers": {"0x14": 150}}]})");
+    struct Case {
+        std::int64_t level;
+        bool ok;
+        std::uint64_t reg;  // the register afterwards
+    };
+    const Case cases[] = {{0, true, 50},      {80, true, 210},  {102, true, 254},
+                          {103, false, 254},  {105, false, 254}, {1000, false, 254},
+                          {-1, false, 254},   {-25, false, 254}, {std::numeric_limits<std::int64_t>::min(), false, 254}};
+    for (const Case& c : cases) {
+        controller->ClearEvents();
+        CAPIExchange exchange(SetBrightness);
+        exchange.value = c.level;
+        EXPECT_EQ(Run<CAPIJobWinIOECWrite>(exchange, 13), c.ok) << c.level;
+        if (!c.ok) {
+            EXPECT_TRUE(controller->Events().empty()) << c.level;
+            EXPECT_EQ(exchange.message, "Brightness level out of range") << c.level;
+        }
+        EXPECT_EQ(Register(0xC0, 0x01, 0x14), c.reg) << c.level;
+    }
 }
 
 TEST_F(ECJobs, ByteReadsByFunction) {

@@ -79,6 +79,16 @@ TEST_F(LinuxWriteJob, WritesTheLevelAsUnsignedDecimal) {
     }
 }
 
+// A regular file in the attribute's place: a shorter number replaces the
+// old one whole, no digits of it are left behind.
+TEST_F(LinuxWriteJob, ShorterLevelLeavesNoOldDigits) {
+    std::ofstream(machine.BacklightPath(), std::ios::trunc) << "2147483647";
+    for (const char* level : {"100", "7", "0"}) {
+        EXPECT_TRUE(Write(SetBrightness, std::stoll(level)));
+        EXPECT_EQ(machine.ReadBacklight(), level);
+    }
+}
+
 TEST_F(LinuxWriteJob, FailsSilentlyForOtherFunctionsAndMissingFile) {
     EXPECT_FALSE(Write(GetBrightness, 80));
     EXPECT_EQ(machine.ReadBacklight(), "50");

@@ -6,6 +6,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "sim/SimController.h"
 
@@ -195,5 +198,85 @@ TEST(SimController, StateFileShowsThePagesAfterEachWrite) {
     const std::map<uint8_t, uint8_t> kept{{0x13, 87}, {0x14, 1}, {0x27, 9}};
     EXPECT_EQ(state.pages.at({0xC0, 0x01}), written);
     EXPECT_EQ(state.pages.at({0xB1, 0x03}), kept);
+    std::remove(path.c_str());
+}
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The host's completion wait: one status read, then up to 100 more; done
+// counts only when seen before the hundredth poll.
+bool HostWait(Pair& pair) {
+    for (int poll = 0;; ++poll) {
+        const bool done = (pair.Status() & 1) != 0;
+        if (done) return poll < 100;
+        if (poll == 100) return false;
+    }
+}
+
+}  // namespace
+
+// A write takes effect only when the controller completes it: a busy write
+// the host gave up on is not stored, one that finishes in time is.
+TEST(SimController, BusyWriteIsStoredOnlyWhenItCompletes) {
+    struct Case {
+        uint32_t reads;
+        bool hostSucceeds;
+        uint8_t stored;
+    } const cases[] = {{1, true, 210}, {100, true, 210}, {101, false, 1}, {102, false, 1}, {5000, false, 1}};
+    for (const auto& c : cases) {
+        const std::string path = ::testing::TempDir() + "sim-busy-" + std::to_string(::getpid()) + ".json";
+        std::remove(path.c_str());
+        SimController ec(Parse(R"({"pages": [{"command": "0xB1", "sub": "0x03", "registers": {"0x14": 1}}],
+          "faults": [{"command": "0xB1", "sub": "0x03", "mode": "busy", "reads": )" +
+                               std::to_string(c.reads) + "}]}"));
+        ec.SetStateFile(path);
+        Pair pair{ec, 0x280, 0x281};
+        pair.Set(0x10, 0xB1);
+        pair.Set(0x11, 0x03);
+        pair.Set(0x14, 210);
+        pair.Set(0x12, 0x30);
+        EXPECT_EQ(HostWait(pair), c.hostSucceeds) << c.reads;
+        EXPECT_EQ(std::ifstream(path).good(), c.hostSucceeds) << c.reads;
+
+        // What the page holds now, shown by the state file after a write
+        // elsewhere that completes at once.
+        pair.Set(0x10, 0xB1);
+        pair.Set(0x11, 0x04);
+        pair.Set(0x13, 7);
+        pair.Set(0x12, 0x30);
+        ASSERT_TRUE(HostWait(pair));
+        const SimProfile state = Parse(ReadText(path));
+        EXPECT_EQ(state.pages.at({0xB1, 0x03}).at(0x14), c.stored) << c.reads;
+        std::remove(path.c_str());
+    }
+}
+
+TEST(SimController, BusWritesReachTheStateFile) {
+    const std::string path = ::testing::TempDir() + "sim-bus-state-" + std::to_string(::getpid()) + ".json";
+    std::remove(path.c_str());
+    SimController ec(Parse(Pages));
+    ec.SetStateFile(path);
+    Pair pair{ec, 0x280, 0x281};
+    pair.Set(0x10, 0xF1);
+    pair.Set(0x11, 0x01);
+    pair.Set(0x14, 0x16);
+    pair.Set(0x15, 0x8C);  // write word
+    pair.Set(0x16, 0x20);
+    pair.Set(0x17, 0);
+    pair.Set(0x18, 0x34);
+    pair.Set(0x19, 0x12);
+    pair.Set(0x12, 0x30);
+    ASSERT_EQ(pair.Status() & 1, 1);
+
+    const SimProfile state = Parse(ReadText(path));
+    EXPECT_EQ(state.busDevices, (std::set<uint8_t>{0x16}));
+    EXPECT_EQ(state.busData.at({0x16, 0x20}), (std::vector<uint8_t>{0x34, 0x12}));
+    EXPECT_EQ(state.busData.at({0x16, 0x0D}), (std::vector<uint8_t>{87, 0}));
+    EXPECT_EQ(state.pages.at({0xB1, 0x03}).at(0x13), 87) << "the pages are still there";
     std::remove(path.c_str());
 }

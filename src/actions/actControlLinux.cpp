@@ -59,6 +59,8 @@ std::string actControlLinux::setPowerThreshold(mqCmdType cmd, int32_t value) {
         case vornLinux::PowerUpdate::Failed: return std::string();
         case vornLinux::PowerUpdate::Rewritten: break;
     }
+    // The file holds the new threshold whatever the restart does.
+    if (changes != nullptr) changes->controlApplied(cmd, value);
     if (!shell.execute("systemctl restart upower.service")) return std::string();
     return "ok";
 }

@@ -4,8 +4,8 @@
 
 namespace vornServer {
 
-mqControl::mqControl()
-    : factory(std::make_unique<mqFactory>()), parser(std::make_unique<ClientParser>()) {}
+mqControl::mqControl(vornEvents::ChangeSink* changes)
+    : factory(std::make_unique<mqFactory>(changes)), parser(std::make_unique<ClientParser>()) {}
 
 mqControl::~mqControl() {
     actions.clear();

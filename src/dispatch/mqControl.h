@@ -14,7 +14,9 @@ namespace vornServer {
 // the dispatcher, so state they hold persists across requests.
 class mqControl {
 public:
-    mqControl();
+    // `changes` (may be null) hears of every change a control carried out;
+    // it must outlive the dispatcher.
+    explicit mqControl(vornEvents::ChangeSink* changes = nullptr);
     ~mqControl();
     mqControl(const mqControl&) = delete;
     mqControl& operator=(const mqControl&) = delete;

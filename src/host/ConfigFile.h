@@ -15,9 +15,14 @@ struct ConfigFileValues {
     std::optional<int32_t> port;
     std::optional<std::string> address;
     std::optional<int64_t> maxRequest;
+    std::optional<int32_t> eventPort;
+    std::optional<int32_t> eventIntervalMs;
     std::string problems;  // one line per ignored value, for the log
 };
 
 ConfigFileValues readConfigFile(std::istream& in);
+
+// The shortest event-interval; a smaller value is raised to it.
+inline constexpr int32_t kShortestEventIntervalMs = 500;
 
 }  // namespace vornServer

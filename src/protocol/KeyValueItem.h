@@ -16,6 +16,8 @@ enum KeyId : int32_t {
     keyCriticalPowerAction = 5,
     keyZmqAddress = 6,
     keyZmqMaxRequest = 7,
+    keyZmqEventPort = 8,
+    keyEventInterval = 9,
 };
 
 // One "key=value" line.

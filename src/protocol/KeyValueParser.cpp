@@ -14,7 +14,9 @@ KeyValueParser::KeyValueParser()
                {"PercentageAction", keyPercentageAction},
                {"CriticalPowerAction", keyCriticalPowerAction},
                {"zmq-address", keyZmqAddress},
-               {"zmq-max-request", keyZmqMaxRequest}} {}
+               {"zmq-max-request", keyZmqMaxRequest},
+               {"zmq-event-port", keyZmqEventPort},
+               {"event-interval", keyEventInterval}} {}
 
 KeyValueParser::~KeyValueParser() { LOGD << "Delete object"; }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <zmq.hpp>
 
+#include "events/EventService.h"
 #include "linux/BlockedSignals.h"
 #include "sdk/api/vornAPI.h"
 #include "server/log/Log.h"
@@ -154,8 +155,16 @@ void mqServer::runServer() {
     socket.bind(url);
     bound = true;
 
-    control = std::make_unique<mqControl>();
-    if (running.load() == 1) serveLoop(socket);
+    // After the request socket: only the request service is the promise.
+    auto events = vornEvents::EventService::start(context, settings.address, settings.eventPort,
+                                                  std::chrono::milliseconds(settings.eventIntervalMs));
+    control = std::make_unique<mqControl>(events.get());
+    try {
+        if (running.load() == 1) serveLoop(socket);
+    } catch (...) {
+        control.reset();  // its actions publish into events, which ends here
+        throw;
+    }
     control.reset();
 }
 

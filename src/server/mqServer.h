@@ -21,6 +21,10 @@ struct ServerSettings {
     std::string address = "127.0.0.1";
     // Largest request the socket accepts; larger ones are refused by libzmq.
     int64_t maxRequest = 65536;
+    // Port of the event (PUB) socket on the same address; 0: no events.
+    int32_t eventPort = 5651;
+    // Milliseconds between two readings of the event sampler.
+    int32_t eventIntervalMs = 2000;
 };
 
 // Owns the request endpoint: opens the SDK, binds the REP socket and answers

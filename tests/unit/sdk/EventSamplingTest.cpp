@@ -16,6 +16,7 @@
 #include "events/EventPublisher.h"
 #include "events/EventSampler.h"
 #include "sdk/api/vornAPI.h"
+#include "sdk/core/CAPILocker.h"
 
 using namespace vornAPI;
 using sdktest::CodeNameSmbios;
@@ -81,6 +82,23 @@ TEST_F(OpenSdk, TwoThreadsCallingAtOnceEachGetTheirOwnAnswers) {
     caller(0, 87);
     second.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST_F(OpenSdk, AWholeCallWaitsForTheApiLockNotOnlyItsControllerTraffic) {
+    // A call that ends before any controller traffic (not supported here)
+    // still touches the gate's state, so it too must wait for the lock.
+    std::atomic<bool> done{false};
+    std::unique_lock<std::recursive_mutex> held(CAPILocker::Mutex());
+    std::thread caller([&done] {
+        std::uint8_t byte = 0;
+        EXPECT_EQ(vornGetDeviceType(&byte), NotSupported);
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(done.load()) << "the call ran while another thread held the API lock";
+    held.unlock();
+    caller.join();
+    EXPECT_TRUE(done.load());
 }
 
 TEST_F(OpenSdk, SamplerPublishesTheWholeStateOnceThenOnlyChanges) {

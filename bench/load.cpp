@@ -264,9 +264,11 @@ int main(int argc, char** argv) {
         }
         std::sort(all.begin(), all.end());
         const double rps = elapsed > 0 ? static_cast<double>(all.size()) / elapsed : 0;
-        std::printf("requests=%zu seconds=%.3f rps=%.0f p50_us=%.1f p99_us=%.1f p999_us=%.1f wrong=%llu lost=%llu extra=%llu\n",
+        std::printf("requests=%zu seconds=%.3f rps=%.0f p50_us=%.1f p99_us=%.1f p999_us=%.1f max_us=%.1f "
+                    "wrong=%llu lost=%llu extra=%llu\n",
                     all.size(), elapsed, rps, static_cast<double>(percentile(all, 0.50)) / 1e3,
                     static_cast<double>(percentile(all, 0.99)) / 1e3, static_cast<double>(percentile(all, 0.999)) / 1e3,
+                    all.empty() ? 0.0 : static_cast<double>(all.back()) / 1e3,
                     static_cast<unsigned long long>(wrong), static_cast<unsigned long long>(lost),
                     static_cast<unsigned long long>(extra));
         return wrong + lost + extra == 0 ? 0 : 1;

@@ -2,7 +2,10 @@
 """Runs the daemon on a simulated product next to the bare ZeroMQ echo server
 and prints one table: throughput and latency of each request against the echo
 baseline measured side by side, resident memory across a million requests,
-idle CPU time with the monitors running, and the time to the first answer.
+idle CPU time with the monitors running, the time to the first answer, and
+the cost of events: request throughput with the event sampler running
+against events off, the idle CPU of the sampler, and the delay of a request
+while the sampler waits on a page that times out.
 
 It reports; it judges nothing. Ratios are the point: the machines are shared
 and absolute numbers move from run to run, pairs measured back to back don't.
@@ -10,6 +13,7 @@ and absolute numbers move from run to run, pairs measured back to back don't.
 
 import argparse
 import datetime
+import json
 import os
 import shutil
 import signal
@@ -88,9 +92,15 @@ class Bench:
 
     # -- servers -------------------------------------------------------------
 
-    def daemon_command(self, port, log, extra=""):
+    def daemon_command(self, port, log, events=True, interval_ms=None, extra=""):
+        """Events on (default interval unless given) on a free port of their
+        own, or off; `extra` is more configuration text."""
         config = self.work / f"conf-{port}"
-        config.write_text(f"zmq-port={port}\n{extra}")
+        event_port = free_port() if events else 0
+        text = f"zmq-port={port}\nzmq-event-port={event_port}\n"
+        if interval_ms:
+            text += f"event-interval={interval_ms}\n"
+        config.write_text(text + extra)
         command = [str(self.daemon_bin), "-c", str(config)]
         if log:
             command += ["-l", str(self.work / f"log-{port}.txt")]
@@ -102,9 +112,9 @@ class Bench:
         self.procs.append(proc)
         return proc
 
-    def start_daemon(self, log=False, extra=""):
+    def start_daemon(self, log=False, events=True, env=None, extra=""):
         port = free_port()
-        proc = self.spawn(self.daemon_command(port, log, extra))
+        proc = self.spawn(self.daemon_command(port, log, events, extra=extra), env=env)
         wait_port(proc, port)
         return proc, f"tcp://127.0.0.1:{port}"
 
@@ -256,6 +266,67 @@ class Bench:
         self.stop(echo)
         return memory, idle
 
+    def events(self):
+        """Events on (default interval) against events off, side by side."""
+        result = {}
+        on, on_endpoint = self.start_daemon(events=True)
+        off, off_endpoint = self.start_daemon(events=False)
+        time.sleep(1.0)
+
+        # Idle: nobody asks; only the sampler (and libzmq) can spend CPU.
+        t0, on0, off0 = time.monotonic(), cpu_ns(on.pid), cpu_ns(off.pid)
+        time.sleep(self.args.events_idle_seconds)
+        t1, on1, off1 = time.monotonic(), cpu_ns(on.pid), cpu_ns(off.pid)
+        wall_ms = (t1 - t0) * 1000
+        result["idle"] = {"seconds": t1 - t0, "on_ms": (on1 - on0) / 1e6, "off_ms": (off1 - off0) / 1e6,
+                          "on_share": (on1 - on0) / 1e6 / wall_ms * 100,
+                          "off_share": (off1 - off0) / 1e6 / wall_ms * 100}
+
+        # Throughput of a controller request, which shares the API lock with
+        # the sampler; runs long enough to take in sampler rounds.
+        text, expect = "battery/query/RemainPercent", ["--expect-learned"]
+        on_runs, off_runs = [], []
+        for round_ in range(self.args.rounds):
+            pair = [(on_runs, on_endpoint, on), (off_runs, off_endpoint, off)]
+            for runs, endpoint, proc in pair if round_ % 2 == 0 else reversed(pair):
+                runs.append(self.load(endpoint, [(text, expect)], 1, seconds=self.args.events_seconds,
+                                      server=proc))
+        result["throughput"] = {
+            "on_rps": statistics.median(r["rps"] for r in on_runs),
+            "off_rps": statistics.median(r["rps"] for r in off_runs),
+            "ratio": statistics.median(a["rps"] / b["rps"] for a, b in zip(on_runs, off_runs)),
+        }
+        self.stop(on)
+        self.stop(off)
+
+        # A page the sampler reads (battery 1's percent) never finishes: a
+        # request for another page waits at most for that one transaction.
+        profile = self.work / "timeout-profile.json"
+        data = json.loads(self.profile.read_text())
+        data["faults"] = [{"command": "0xB2", "sub": "0x03", "mode": "timeout"}]
+        profile.write_text(json.dumps(data))
+        env = dict(self.env, VORN_ULMAR_EC=str(profile))
+        slow_on, slow_on_endpoint = self.start_daemon(events=True, env=env)
+        slow_off, slow_off_endpoint = self.start_daemon(events=False, env=env)
+        one = self.load(slow_off_endpoint, [("battery/query/RemainPercent/1", ["--expect", ""])], 1, count=5,
+                        warmup=0)
+        delayed = {"on": [], "off": []}
+        for round_ in range(self.args.rounds):
+            for name, endpoint in (("on", slow_on_endpoint), ("off", slow_off_endpoint)):
+                delayed[name].append(self.load(endpoint, [(text, expect)], 1,
+                                               seconds=self.args.events_seconds))
+        result["timeout"] = {
+            "transaction_ms": one["p50_us"] / 1000,
+            "on_p50_us": statistics.median(r["p50_us"] for r in delayed["on"]),
+            "on_p999_us": statistics.median(r["p999_us"] for r in delayed["on"]),
+            "on_max_ms": max(r["max_us"] for r in delayed["on"]) / 1000,
+            "off_max_ms": max(r["max_us"] for r in delayed["off"]) / 1000,
+        }
+        self.stop(slow_on)
+        self.stop(slow_off)
+        self.loads.append(("after events", load_avg()))
+        return result
+
     def startup(self):
         times = {"daemon": [], "echo": []}
         for _ in range(self.args.startups):
@@ -312,7 +383,31 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])  # utime, stime
 
 
-def report(bench, rows, checks, memory, idle, startup):
+def events_report(events):
+    out = [""]
+    t = events["throughput"]
+    out.append("| events: battery/query/RemainPercent, 1 client | events on (default interval) req/s | "
+               "events off req/s | on/off (goal ≥ 0.95) |")
+    out.append("|---|---:|---:|---:|")
+    out.append(f"| throughput | {t['on_rps']:,.0f} | {t['off_rps']:,.0f} | {t['ratio']:.3f} |")
+    out.append("")
+    i = events["idle"]
+    out.append(f"| events: idle over {i['seconds']:.0f} s, no request | CPU time | share of one core "
+               f"(goal with events on < 0.1 %) |")
+    out.append("|---|---:|---:|")
+    out.append(f"| events on | {i['on_ms']:.1f} ms | {i['on_share']:.3f} % |")
+    out.append(f"| events off | {i['off_ms']:.1f} ms | {i['off_share']:.3f} % |")
+    out.append("")
+    w = events["timeout"]
+    out.append("| events: a page the sampler reads times out | one such transaction | request p50 | "
+               "request p99.9 | longest request, events on | longest request, events off |")
+    out.append("|---|---:|---:|---:|---:|---:|")
+    out.append(f"| battery/query/RemainPercent | {w['transaction_ms']:.1f} ms | {w['on_p50_us']:.1f} µs | "
+               f"{w['on_p999_us']:.1f} µs | {w['on_max_ms']:.1f} ms | {w['off_max_ms']:.1f} ms |")
+    return out
+
+
+def report(bench, rows, checks, memory, idle, startup, events=None):
     out = []
     now = datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z")
     out.append(f"Measured {now} on {os.cpu_count()} cores, product {bench.args.product}, "
@@ -357,6 +452,8 @@ def report(bench, rows, checks, memory, idle, startup):
     out.append("|---|---:|---:|---:|")
     for name, values in startup.items():
         out.append(f"| {name} | {statistics.median(values):.1f} | {min(values):.1f} | {max(values):.1f} |")
+    if events:
+        out += events_report(events)
     return "\n".join(out) + "\n"
 
 
@@ -371,6 +468,12 @@ def main():
     parser.add_argument("--memory-requests", type=int, default=1_000_000)
     parser.add_argument("--idle-seconds", type=float, default=60.0)
     parser.add_argument("--startups", type=int, default=5)
+    parser.add_argument("--events-seconds", type=float, default=2.0,
+                        help="length of one timed run of the events section (takes in sampler rounds)")
+    parser.add_argument("--events-idle-seconds", type=float, default=60.0,
+                        help="idle measurement of the events section")
+    parser.add_argument("--only-events", action="store_true",
+                        help="run the events section alone (a short check of the script)")
     parser.add_argument("--out", help="also write the table to this file")
     parser.add_argument("--wait-quiet", type=float, metavar="LOAD",
                         help="first wait until the 1-minute load average is below LOAD")
@@ -382,22 +485,31 @@ def main():
     if args.wait_quiet:
         wait_quiet(args.wait_quiet, args.wait_minutes)
     bench = Bench(args)
-    rows, memory, idle, startup = [], None, None, None
+    rows, checks, memory, idle, startup, events = [], [], None, None, None, None
     try:
-        if not args.only_caller_check:
-            print("throughput ...", file=sys.stderr, flush=True)
-            rows = bench.throughput()
-        print("caller check ...", file=sys.stderr, flush=True)
-        checks = bench.caller_check()
-        if not args.only_caller_check:
-            print("memory and idle ...", file=sys.stderr, flush=True)
-            memory, idle = bench.memory_and_idle()
-            print("start-up ...", file=sys.stderr, flush=True)
-            startup = bench.startup()
+        if args.only_events:
+            print("events ...", file=sys.stderr, flush=True)
+            events = bench.events()
+        else:
+            if not args.only_caller_check:
+                print("throughput ...", file=sys.stderr, flush=True)
+                rows = bench.throughput()
+            print("caller check ...", file=sys.stderr, flush=True)
+            checks = bench.caller_check()
+            if not args.only_caller_check:
+                print("memory and idle ...", file=sys.stderr, flush=True)
+                memory, idle = bench.memory_and_idle()
+                print("start-up ...", file=sys.stderr, flush=True)
+                startup = bench.startup()
+                print("events ...", file=sys.stderr, flush=True)
+                events = bench.events()
         bench.loads.append(("end", load_avg()))
     finally:
         bench.close()
-    table = report(bench, rows, checks, memory, idle, startup)
+    if args.only_events:
+        table = "\n".join(events_report(events)).lstrip("\n") + "\n"
+    else:
+        table = report(bench, rows, checks, memory, idle, startup, events)
     print(table)
     if args.out:
         Path(args.out).write_text(table)

@@ -32,7 +32,9 @@ std::string actControlComputer::Run(ClientItem* item) {
             break;
         default: return {};
     }
-    return result == vornAPI::Success ? "ok" : "";
+    if (result != vornAPI::Success) return {};
+    if (changes != nullptr) changes->controlApplied(item->cmd, n);
+    return "ok";
 }
 
 }  // namespace vornServer

@@ -60,6 +60,8 @@ std::string actControlLinux::setPowerThreshold(mqCmdType cmd, int32_t value) {
         // started is only logged (execute logs it).
         if (!shell.execute("systemctl restart upower.service")) LOGE << "Restart of upower failed";
     }
+    // The file now holds the new threshold, whatever the restart did.
+    if (update == vornLinux::PowerUpdate::Rewritten && changes != nullptr) changes->controlApplied(cmd, value);
     const bool carriedOut =
         update == vornLinux::PowerUpdate::Rewritten || update == vornLinux::PowerUpdate::NotRewritten;
     return carriedOut ? "ok" : std::string();

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "dispatch/mqAction.h"
+#include "events/ChangeSink.h"
 #include "linux/PowerConfig.h"
 #include "linux/ShellCommand.h"
 
@@ -11,6 +12,8 @@ namespace vornServer {
 // thresholds and power off.
 class actControlLinux : public mqAction {
 public:
+    // `changes` (when set) hears of every threshold the file now holds anew.
+    explicit actControlLinux(vornEvents::ChangeSink* changes = nullptr) : changes(changes) {}
     ~actControlLinux() override;
     std::string Run(ClientItem* item) override;
 
@@ -21,6 +24,7 @@ private:
 
     vornLinux::ShellCommand shell;
     vornLinux::PowerConfig power;
+    vornEvents::ChangeSink* changes;
 };
 
 }  // namespace vornServer

@@ -20,6 +20,7 @@ constexpr OptionSpec kOptions[] = {
     {"-h", "--help", Takes::Nothing},     {"-e", "--endpoint", Takes::Value},
     {"-c", "--conf_file", Takes::Value},  {"-t", "--timeout", Takes::Value},
     {"-s", "--strict", Takes::Nothing},   {"-j", "--json", Takes::Nothing},
+    {"-E", "--events", Takes::Value},
 };
 
 std::optional<int> parseTimeout(const std::string& text) {
@@ -41,6 +42,10 @@ std::string apply(ClientOptions& options, const OptionSpec& spec, const std::str
     if (name == "--endpoint") {
         if (value.empty()) return "--endpoint needs an address such as tcp://127.0.0.1:5650";
         options.endpoint = value;
+    }
+    if (name == "--events") {
+        if (value.empty()) return "--events needs an address such as tcp://127.0.0.1:5651";
+        options.events = value;
     }
     if (name == "--conf_file") {
         if (value.empty()) return "--conf_file needs a file name";

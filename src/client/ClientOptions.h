@@ -10,11 +10,12 @@ constexpr int kDefaultTimeoutMs = 3000;
 struct ClientOptions {
     std::optional<std::string> endpoint;    // -e / --endpoint
     std::optional<std::string> configPath;  // -c / --conf_file
+    std::optional<std::string> events;      // -E / --events (watch)
     int timeoutMs = kDefaultTimeoutMs;      // -t / --timeout
     bool strict = false;                    // -s / --strict
     bool json = false;                      // -j / --json
     bool help = false;                      // -h / --help
-    std::vector<std::string> words;         // the request, or "status"
+    std::vector<std::string> words;         // the request, "status", or "watch" and prefixes
 };
 
 struct ParsedOptions {

@@ -32,4 +32,28 @@ std::optional<std::string> endpointFromConfigFile(const std::string& path) {
     return endpointFromConfig(file);
 }
 
+std::string eventEndpointFromConfig(std::istream& config) {
+    const vornServer::ServerSettings defaults;
+    vornServer::ConfigFileValues values = vornServer::readConfigFile(config);
+    const int32_t port = values.eventPort.value_or(defaults.eventPort);
+    if (port == 0) return "";
+    return endpointOf(values.address.value_or(defaults.address), port);
+}
+
+std::optional<std::string> eventEndpointFromConfigFile(const std::string& path) {
+    std::ifstream file(path);
+    if (!file) return std::nullopt;
+    return eventEndpointFromConfig(file);
+}
+
+std::string eventEndpointBeside(const std::string& requestEndpoint) {
+    const vornServer::ServerSettings defaults;
+    const size_t colon = requestEndpoint.rfind(':');
+    const size_t scheme = requestEndpoint.find("://");
+    if (colon == std::string::npos || scheme == std::string::npos || colon <= scheme) {
+        return requestEndpoint + ":" + std::to_string(defaults.eventPort);
+    }
+    return requestEndpoint.substr(0, colon + 1) + std::to_string(defaults.eventPort);
+}
+
 }  // namespace vornClient

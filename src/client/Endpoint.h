@@ -15,4 +15,13 @@ std::string endpointFromConfig(std::istream& config);
 // The same for a file; nothing when the file cannot be read.
 std::optional<std::string> endpointFromConfigFile(const std::string& path);
 
+// Where a daemon reading this configuration publishes its events; the
+// empty text when events are off there (zmq-event-port=0).
+std::string eventEndpointFromConfig(std::istream& config);
+std::optional<std::string> eventEndpointFromConfigFile(const std::string& path);
+
+// The default event port on the host of a request endpoint
+// ("tcp://127.0.0.1:5650" gives "tcp://127.0.0.1:5651").
+std::string eventEndpointBeside(const std::string& requestEndpoint);
+
 }  // namespace vornClient

@@ -15,10 +15,14 @@ std::string helpText(const std::string& programName) {
     text += "Usage: " + programName + " [OPTIONS] SUBJECT VERB WORD [OPTION]\n";
     text += "       " + programName + " [OPTIONS] SUBJECT/VERB/WORD[/OPTION]\n";
     text += "       " + programName + " [OPTIONS] status [--json]\n";
+    text += "       " + programName + " [OPTIONS] watch [--json] [TOPIC-PREFIX...]\n";
     text += "\n";
     text += "Sends one request to the vorn-ulmar daemon and prints the reply.\n";
     text += "\"status\" prints an overview of the machine; values the daemon answers\n";
     text += "empty are shown as not available (null in JSON).\n";
+    text += "\"watch\" prints the current values, then one line per change the daemon\n";
+    text += "publishes (\"HH:MM:SS topic value\"), until Ctrl-C; prefixes such as\n";
+    text += "\"battery/1/\" or \"computer/AdaptorStatus\" select topics.\n";
     text += "\n";
     text += "Options:\n";
     text += "  -e, --endpoint URL     daemon address (default " + defaultEndpoint() + ")\n";
@@ -26,7 +30,9 @@ std::string helpText(const std::string& programName) {
     text += "  -t, --timeout MS       wait at most MS milliseconds for a reply (default " +
             std::to_string(kDefaultTimeoutMs) + ")\n";
     text += "  -s, --strict           exit 1 when a reply is empty\n";
-    text += "  -j, --json             status as one JSON object\n";
+    text += "  -j, --json             status as one JSON object; watch: one JSON object per line\n";
+    text += "  -E, --events URL       watch: event address (default: the configuration file's\n";
+    text += "                         zmq-event-port, else port 5651 on the daemon's host)\n";
     text += "  -h, --help             this text\n";
     text += "  --                     what follows are request words, even if they begin with \"-\"\n";
     text += "\n";

@@ -10,6 +10,7 @@
 #include "client/HelpText.h"
 #include "client/RequestSocket.h"
 #include "client/StatusReport.h"
+#include "client/WatchCommand.h"
 
 namespace {
 
@@ -49,6 +50,25 @@ int runRequest(vornClient::RequestSocket& socket, const vornClient::ClientOption
     return kExitReplied;
 }
 
+// The event endpoint: --events, else the configuration file's, else the
+// default event port beside the request endpoint. Empty: events are off.
+std::optional<std::string> eventEndpoint(const vornClient::ClientOptions& options, const std::string& endpoint) {
+    if (options.events) return *options.events;
+    if (options.configPath && !options.endpoint) return vornClient::eventEndpointFromConfigFile(*options.configPath);
+    return vornClient::eventEndpointBeside(endpoint);
+}
+
+int runWatch(vornClient::RequestSocket& socket, const vornClient::ClientOptions& options,
+             const std::string& events) {
+    vornClient::WatchOptions watch;
+    watch.eventEndpoint = events;
+    watch.prefixes.assign(options.words.begin() + 1, options.words.end());
+    watch.json = options.json;
+    return vornClient::watchEvents(
+        watch, [&socket](const std::string& request) { return socket.ask(request); },
+        [&socket] { return noReply(socket); }, std::cout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,7 +82,8 @@ int main(int argc, char** argv) {
     }
     if (options.words.empty()) return usageError("no request given");
     const bool status = options.words.size() == 1 && options.words[0] == "status";
-    if (options.json && !status) return usageError("--json applies to status only");
+    const bool watch = options.words[0] == "watch";
+    if (options.json && !status && !watch) return usageError("--json applies to status and watch only");
 
     std::string endpoint = vornClient::defaultEndpoint();
     if (options.endpoint) {
@@ -73,11 +94,21 @@ int main(int argc, char** argv) {
         endpoint = *fromConfig;
     }
 
+    std::string events;
+    if (watch) {
+        auto found = eventEndpoint(options, endpoint);
+        if (!found) return usageError("cannot read the configuration file " + *options.configPath);
+        if (found->empty()) return usageError("events are off in " + *options.configPath + " (zmq-event-port=0)");
+        events = *found;
+    }
+
     try {
         vornClient::RequestSocket socket(endpoint, options.timeoutMs);
+        if (watch) return runWatch(socket, options, events);
         return status ? runStatus(socket, options) : runRequest(socket, options);
     } catch (const zmq::error_t& error) {
-        std::cerr << kProgram << ": cannot use endpoint " << endpoint << ": " << error.what() << std::endl;
+        std::cerr << kProgram << ": cannot use endpoint " << (events.empty() ? endpoint : endpoint + " / " + events)
+                  << ": " << error.what() << std::endl;
         return kExitUsage;
     }
 }

@@ -4,8 +4,8 @@
 
 namespace vornServer {
 
-mqControl::mqControl(std::string controlGroup)
-    : factory(std::make_unique<mqFactory>()),
+mqControl::mqControl(std::string controlGroup, vornEvents::ChangeSink* changes)
+    : factory(std::make_unique<mqFactory>(changes)),
       parser(std::make_unique<ClientParser>()),
       gate(std::move(controlGroup)) {}
 

@@ -18,7 +18,10 @@ class mqControl {
 public:
     // Requests that change the machine are carried out only for the callers
     // the gate admits (root, the service's user, members of `controlGroup`).
-    explicit mqControl(std::string controlGroup = vornAccess::kDefaultControlGroup);
+    // `changes` (may be null) hears of every change a control carried out;
+    // it must outlive the dispatcher.
+    explicit mqControl(std::string controlGroup = vornAccess::kDefaultControlGroup,
+                       vornEvents::ChangeSink* changes = nullptr);
     ~mqControl();
     mqControl(const mqControl&) = delete;
     mqControl& operator=(const mqControl&) = delete;

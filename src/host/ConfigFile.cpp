@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <iostream>
 
@@ -29,6 +31,8 @@ ConfigFileValues readConfigFile(std::istream& in) {
     bool maxSeen = false;
     bool groupSeen = false;
     bool ipcSeen = false;
+    bool eventPortSeen = false;
+    bool intervalSeen = false;
     std::string line;
     while (std::getline(in, line)) {
         KeyValueItem* item = parser.parseKeyValue(line);
@@ -71,6 +75,29 @@ ConfigFileValues readConfigFile(std::istream& in) {
                     values.problems += "zmq-ipc is not an absolute path: " + item->value + "\n";
                 }
                 break;
+            case keyZmqEventPort:
+                if (eventPortSeen) break;
+                eventPortSeen = true;
+                if (auto port = leadingInt32(item->value); port && *port >= 0 && *port <= 65535) {
+                    values.eventPort = *port;
+                } else {
+                    values.problems += "zmq-event-port is not a port from 0 to 65535: " + item->value + "\n";
+                }
+                break;
+            case keyEventInterval:
+                if (intervalSeen) break;
+                intervalSeen = true;
+                if (auto ms = leadingInt32(item->value); ms && *ms >= 1) {
+                    if (*ms < kShortestEventIntervalMs) {
+                        values.problems += "event-interval below " + std::to_string(kShortestEventIntervalMs) +
+                                           " ms, using " + std::to_string(kShortestEventIntervalMs) + ": " +
+                                           item->value + "\n";
+                    }
+                    values.eventIntervalMs = std::max(*ms, kShortestEventIntervalMs);
+                } else {
+                    values.problems += "event-interval is not a positive number of milliseconds: " + item->value + "\n";
+                }
+                break;
             default:
                 break;
         }
@@ -89,6 +116,8 @@ bool mqServer::readConfig(const std::string& path) {
     if (values.controlGroup) settings.controlGroup = *values.controlGroup;
     // Who may change the machine follows a reload at once.
     if (control) control->setControlGroup(settings.controlGroup);
+    if (values.eventPort) settings.eventPort = *values.eventPort;
+    if (values.eventIntervalMs) settings.eventIntervalMs = *values.eventIntervalMs;
     if (!values.port) return false;
     settings.port = *values.port;
     std::cout << "Read zmq port: " << settings.port << std::endl;

@@ -17,9 +17,14 @@ struct ConfigFileValues {
     std::optional<int64_t> maxRequest;
     std::optional<std::string> controlGroup;
     std::optional<std::string> ipcPath;
+    std::optional<int32_t> eventPort;
+    std::optional<int32_t> eventIntervalMs;
     std::string problems;  // one line per ignored value, for the log
 };
 
 ConfigFileValues readConfigFile(std::istream& in);
+
+// The shortest event-interval; a smaller value is raised to it.
+inline constexpr int32_t kShortestEventIntervalMs = 500;
 
 }  // namespace vornServer

@@ -18,6 +18,8 @@ enum KeyId : int32_t {
     keyZmqMaxRequest = 7,
     keyControlGroup = 8,
     keyZmqIpc = 9,
+    keyZmqEventPort = 10,
+    keyEventInterval = 11,
 };
 
 // One "key=value" line.

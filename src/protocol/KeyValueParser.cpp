@@ -16,7 +16,9 @@ KeyValueParser::KeyValueParser()
                {"zmq-address", keyZmqAddress},
                {"zmq-max-request", keyZmqMaxRequest},
                {"control-group", keyControlGroup},
-               {"zmq-ipc", keyZmqIpc}} {}
+               {"zmq-ipc", keyZmqIpc},
+               {"zmq-event-port", keyZmqEventPort},
+               {"event-interval", keyEventInterval}} {}
 
 KeyValueParser::~KeyValueParser() { LOGD << "Delete object"; }
 

@@ -12,6 +12,7 @@
 
 #include "access/IpcEndpoint.h"
 #include "access/PeerAttribution.h"
+#include "events/EventService.h"
 #include "linux/BlockedSignals.h"
 #include "sdk/api/vornAPI.h"
 #include "server/log/Log.h"
@@ -161,8 +162,16 @@ void mqServer::runServer() {
     }
     bound = true;
 
-    control = std::make_unique<mqControl>(settings.controlGroup);
-    if (running.load() == 1) serveLoop(socket);
+    // After the request socket: only the request service is the promise.
+    auto events = vornEvents::EventService::start(context, settings.address, settings.eventPort,
+                                                  std::chrono::milliseconds(settings.eventIntervalMs));
+    control = std::make_unique<mqControl>(settings.controlGroup, events.get());
+    try {
+        if (running.load() == 1) serveLoop(socket);
+    } catch (...) {
+        control.reset();  // its actions publish into events, which ends here
+        throw;
+    }
     control.reset();
 }
 

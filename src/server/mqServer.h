@@ -26,6 +26,10 @@ struct ServerSettings {
     std::string controlGroup = vornAccess::kDefaultControlGroup;
     // Path of a Unix-domain socket served beside the TCP port; none when empty.
     std::string ipcPath;
+    // Port of the event (PUB) socket on the same address; 0: no events.
+    int32_t eventPort = 5651;
+    // Milliseconds between two readings of the event sampler.
+    int32_t eventIntervalMs = 2000;
 };
 
 // Owns the request endpoint: opens the SDK, binds the REP socket and answers

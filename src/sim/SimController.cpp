@@ -1,10 +1,15 @@
 #include "sim/SimController.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <utility>
 
 #include <nlohmann/json.hpp>
+
+#include "server/log/Log.h"
+#include "server/log/OneLine.h"
 
 namespace vornSim {
 
@@ -80,7 +85,55 @@ void SimController::WriteData(uint8_t value) {
         writtenSinceCommand.insert(selected);
 }
 
+bool SimController::FileStamp::operator==(const FileStamp& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+SimController::FileStamp SimController::StampOf(const std::string& path) {
+    FileStamp stamp;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return stamp;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.modified = info.st_mtim;
+    return stamp;
+}
+
+void SimController::WatchProfile(std::string path) {
+    profileFile = std::move(path);
+    profileStamp = StampOf(profileFile);
+    nextProfileCheck = std::chrono::steady_clock::now() + std::chrono::milliseconds(ProfileCheckMs);
+}
+
+void SimController::ReloadIfChanged() {
+    if (profileFile.empty())
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextProfileCheck)
+        return;
+    nextProfileCheck = now + std::chrono::milliseconds(ProfileCheckMs);
+    const FileStamp stamp = StampOf(profileFile);
+    if (stamp == profileStamp)
+        return;
+    // A file that is gone or half written is looked at again once it changes.
+    profileStamp = stamp;
+    SimProfile fresh;
+    const std::string error = LoadSimProfile(profileFile, fresh);
+    if (!error.empty()) {
+        LOGE << "Simulated controller profile " << vornLog::oneLine(profileFile) << " not reloaded: "
+             << vornLog::oneLine(error);
+        return;
+    }
+    profile = std::move(fresh);
+    fault = nullptr;
+    LOGI << "Simulated controller profile reloaded: " << vornLog::oneLine(profileFile);
+}
+
 void SimController::Start(uint8_t trigger) {
+    ReloadIfChanged();
     registers[RegControl] = trigger;
     statusReads = 0;
     started = trigger == TriggerRead || trigger == TriggerWrite;

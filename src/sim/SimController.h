@@ -20,8 +20,17 @@
 //   included) rewrites that file with all register pages and the bus data
 //   in the profile's "pages" and "bus" form, so a test can see what a
 //   control left in the controller.
+// - With a watched profile file, a transaction that starts after the file
+//   changed (looked at no more than every ProfileCheckMs) runs on the file's
+//   new contents, so a test can unplug the adaptor or drain a battery while
+//   the daemon runs. A new profile replaces everything, also what writes
+//   stored; a bad one is logged and the previous one kept.
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,6 +60,10 @@ public:
     const std::vector<PortEvent>& Events() const { return events; }
     void ClearEvents() { events.clear(); }
     void SetStateFile(std::string path) { stateFile = std::move(path); }
+    // Re-reads `path` when it changes; the current contents count as loaded.
+    void WatchProfile(std::string path);
+
+    static constexpr int ProfileCheckMs = 100;
 
 private:
     static constexpr uint8_t RegCommand = 0x10;
@@ -64,6 +77,17 @@ private:
     void StartBus(bool writeKind);
     uint8_t Status();
     void SaveState() const;
+    void ReloadIfChanged();
+
+    // What tells one version of the profile file from the next.
+    struct FileStamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = -1;
+        timespec modified{};
+        bool operator==(const FileStamp& other) const;
+    };
+    static FileStamp StampOf(const std::string& path);
 
     SimProfile profile;
     uint8_t registers[256] = {};
@@ -77,6 +101,9 @@ private:
     bool recording = false;
     std::vector<PortEvent> events;
     std::string stateFile;
+    std::string profileFile;
+    FileStamp profileStamp;
+    std::chrono::steady_clock::time_point nextProfileCheck{};
 };
 
 }  // namespace vornSim

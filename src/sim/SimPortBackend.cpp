@@ -10,6 +10,8 @@ std::unique_ptr<vornAPI::PortBackend> MakeSimPortBackend(const std::string& path
     if (!error.empty())
         return nullptr;
     auto backend = std::make_unique<SimPortBackend>(std::move(profile));
+    // The profile may change while the daemon runs (tests rewrite it).
+    backend->Controller().WatchProfile(path);
     // Where the controller shows its register pages after each write.
     if (const char* state = std::getenv("VORN_ULMAR_EC_STATE"); state != nullptr && *state != '\0')
         backend->Controller().SetStateFile(state);

@@ -65,12 +65,24 @@ def request(endpoint, message, timeout_ms=3000):
         sock.close()
 
 
+def with_event_port(config_text, event_port):
+    """The configuration text with its own event port, so that daemons run
+    side by side never meet on the default 5651. A text that names
+    zmq-event-port itself is left as it is. The line goes first: the
+    text's own lines, last one included, keep their meaning."""
+    if "zmq-event-port" in config_text:
+        return config_text
+    return f"zmq-event-port={event_port}\n{config_text}"
+
+
 class Daemon:
-    def __init__(self, args, env, port, root, config):
+    def __init__(self, args, env, port, root, config, event_port=None):
         self.port = port
+        self.event_port = event_port
         self.root = root
         self.config = config
         self.endpoint = f"tcp://127.0.0.1:{port}"
+        self.event_endpoint = f"tcp://127.0.0.1:{event_port}" if event_port else None
         self._lines = []
         self._errors = []
         self.proc = subprocess.Popen([str(DAEMON), *args], env=env, stdout=subprocess.PIPE,
@@ -156,7 +168,8 @@ def start_daemon(tmp_path):
     """Starts vorn-ulmar; returns a Daemon. Keywords:
     product: a product of sim/ (default "arvel3s"); profile: a profile path
     instead (None with ec=False: no simulated controller at all);
-    config: configuration text (default: the port line); args: extra options;
+    config: configuration text (default: the port line; a line with a free
+    event port goes first unless the text names zmq-event-port); args: extra options;
     env: extra environment; root_files: files written into the root;
     wait: wait until the socket accepts connections."""
     started = []
@@ -172,14 +185,17 @@ def start_daemon(tmp_path):
         if root is None:
             root = build_root(work / "root", identity_source(profile, product), root_files)
         config_path = work / "vorn-ulmar.conf"
-        config_path.write_text(config if config is not None else f"zmq-port={port}\n")
+        event_port = free_port()
+        config_path.write_text(with_event_port(config if config is not None else f"zmq-port={port}\n",
+                                               event_port))
         environment = {k: v for k, v in os.environ.items()
                        if k not in ("VORN_ULMAR_EC", "VORN_ULMAR_ROOT")}
         environment["VORN_ULMAR_ROOT"] = str(root)
         if ec:
             environment["VORN_ULMAR_EC"] = str(profile)
         environment.update(env or {})
-        daemon = Daemon(["-c", str(config_path), *args], environment, port, root, config_path)
+        daemon = Daemon(["-c", str(config_path), *args], environment, port, root, config_path,
+                        event_port)
         started.append(daemon)
         if wait and not daemon.wait_ready():
             raise RuntimeError(f"daemon ended at start ({daemon.proc.returncode}): "

@@ -262,9 +262,11 @@ class Soak:
             root = conftest.build_root(directory / "root", REPO / "sim" / "arvel3s.json")
         port = conftest.free_port()
         config = directory / "vorn-ulmar.conf"
-        config.write_text(f"zmq-port={port}\nzmq-max-request={MAX_REQUEST}\n")
+        # The event sampler runs all along, on a port of its own.
+        event_port = conftest.free_port()
+        config.write_text(f"zmq-port={port}\nzmq-max-request={MAX_REQUEST}\nzmq-event-port={event_port}\n")
         env = dict(self.env, VORN_ULMAR_ROOT=str(root), VORN_ULMAR_EC=str(self.profile))
-        daemon = conftest.Daemon(["-c", str(config)], env, port, root, config)
+        daemon = conftest.Daemon(["-c", str(config)], env, port, root, config, event_port)
         if not daemon.wait_ready(timeout=30):
             raise SystemExit(f"{name}: daemon did not start: {daemon.stdout} {daemon.stderr}")
         return daemon

@@ -1,5 +1,7 @@
 #include "sdk/api/vornAPI.h"
 
+#include <atomic>
+
 #include "sdk/core/APIFunction.h"
 #include "sdk/core/CAPIGate.h"
 #include "server/log/Log.h"
@@ -9,7 +11,7 @@ namespace vornAPI {
 namespace {
 
 // 0 while the SDK is closed, 1 once vornDriverOpen succeeded.
-std::uint64_t handle = 0;
+std::atomic<std::uint64_t> handle{0};
 
 // The one gate of the process. Built on first use, so that it is torn down
 // at exit before the log it writes to.

@@ -22,6 +22,10 @@ constexpr int kFactoryOfOperation[] = {
     /* 14 */ FactoryWMI,   /* 15 */ FactoryOther, /* 16 */ FactoryLinux, /* 17 */ FactoryLinux,
 };
 
+// Held around every use of the gate's members: the request thread and the
+// event sampler both call the SDK.
+using ApiLock = std::lock_guard<std::recursive_mutex>;
+
 int FactoryTypeOf(std::uint32_t op) {
     if (op < 2 || op > 17) return FactoryGlobal;
     return kFactoryOfOperation[op - 2];
@@ -35,6 +39,7 @@ CAPIGate::~CAPIGate() {
 }
 
 void CAPIGate::Initial() {
+    ApiLock lock(CAPILocker::Mutex());
     if (!locker) locker = std::make_unique<CAPILocker>();
     if (!platform) {
         platform = std::make_unique<CAPIPlatform>();
@@ -43,6 +48,7 @@ void CAPIGate::Initial() {
 }
 
 int CAPIGate::ScanPlatform() {
+    ApiLock lock(CAPILocker::Mutex());
     if (!platform) return PlatformNone;
     auto* wmi = static_cast<CAPIFactoryWMI*>(GetFactory(FactoryWMI));
     const int detected = wmi->Scan();
@@ -56,6 +62,7 @@ APIResult CAPIGate::CheckFlow(std::uint32_t func, CAPIExchange* exchange) {
         return InvalidParameter;
     }
     if (exchange->outText != nullptr) exchange->outText[0] = '\0';
+    ApiLock lock(CAPILocker::Mutex());
     LOGD << "Start check function, value: " << func;
     if (!platform) return NotInitialized;
 
@@ -84,12 +91,14 @@ APIResult CAPIGate::CheckFlow(std::uint32_t func, CAPIExchange* exchange) {
 }
 
 int CAPIGate::GetLastMessage(char* buffer) {
+    ApiLock lock(CAPILocker::Mutex());
     CopyText(buffer, lastMessage);
     lastMessage.clear();
     return 0;
 }
 
 void CAPIGate::Release() {
+    ApiLock lock(CAPILocker::Mutex());
     platform.reset();
     locker.reset();
     factories.clear();
@@ -97,6 +106,7 @@ void CAPIGate::Release() {
 }
 
 CAPIFactory* CAPIGate::GetFactory(int type) {
+    ApiLock lock(CAPILocker::Mutex());
     auto found = factories.find(type);
     if (found != factories.end() && found->second) return found->second.get();
     std::unique_ptr<CAPIFactory> factory;

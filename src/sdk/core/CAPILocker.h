@@ -1,4 +1,6 @@
 #pragma once
+#include <mutex>
+
 #include "sdk/core/APIResult.h"
 #include "sdk/core/CAPIJobPack.h"
 
@@ -14,6 +16,11 @@ public:
 
     // Runs the pack under the lock and returns its result. The int is unused.
     APIResult Lock(CAPIJobPack* pack, int);
+
+    // The process-wide API lock itself. The gate holds it around a whole
+    // call, so that a second thread calling the SDK never meets the gate's
+    // state half-changed; recursive, so Lock inside such a call re-takes it.
+    static std::recursive_mutex& Mutex();
 };
 
 }  // namespace vornAPI

@@ -32,5 +32,22 @@ TEST(Endpoint, UnreadableFileGivesNothing) {
     EXPECT_EQ(endpointFromConfigFile(VORN_SOURCE_DIR "/packaging/vorn-ulmar.conf"), "tcp://127.0.0.1:5650");
 }
 
+TEST(Endpoint, EventEndpoint) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "tcp://127.0.0.1:5651"},
+        {"zmq-port=6001\nzmq-event-port=6002\n", "tcp://127.0.0.1:6002"},
+        {"zmq-address=*\nzmq-event-port=6003\n", "tcp://127.0.0.1:6003"},
+        {"zmq-address=10.1.2.3\n", "tcp://10.1.2.3:5651"},
+        {"zmq-event-port=0\n", ""},
+    };
+    for (const auto& [config, endpoint] : cases) {
+        std::istringstream in(config);
+        EXPECT_EQ(eventEndpointFromConfig(in), endpoint) << config;
+    }
+    EXPECT_EQ(eventEndpointBeside("tcp://127.0.0.1:5650"), "tcp://127.0.0.1:5651");
+    EXPECT_EQ(eventEndpointBeside("tcp://10.0.0.7:7000"), "tcp://10.0.0.7:5651");
+    EXPECT_EQ(eventEndpointBeside("tcp://[::1]:7000"), "tcp://[::1]:5651");
+}
+
 }  // namespace
 }  // namespace vornClient

@@ -56,3 +56,40 @@ TEST(ConfigFile, AddressAndRequestLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConfigFile, EventPortAndInterval) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<int32_t> port;
+        std::optional<int32_t> interval;
+        bool problem;
+    };
+    const Case cases[] = {
+        {"absent: defaults stay", "zmq-port=5650\n", std::nullopt, std::nullopt, false},
+        {"set", "zmq-event-port=6001\nevent-interval=750\n", 6001, 750, false},
+        {"zero turns events off", "zmq-event-port=0\n", 0, std::nullopt, false},
+        {"negative port refused", "zmq-event-port=-1\n", std::nullopt, std::nullopt, true},
+        {"port above 65535 refused", "zmq-event-port=70000\n", std::nullopt, std::nullopt, true},
+        {"port not a number", "zmq-event-port=abc\n", std::nullopt, std::nullopt, true},
+        {"first line counts", "zmq-event-port=6002\nzmq-event-port=6003\n", 6002, std::nullopt, false},
+        {"interval below 500 raised", "event-interval=100\n", std::nullopt, 500, true},
+        {"interval 500 kept", "event-interval=500\n", std::nullopt, 500, false},
+        {"interval zero refused", "event-interval=0\n", std::nullopt, std::nullopt, true},
+        {"interval not a number", "event-interval=soon\n", std::nullopt, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.text);
+        const ConfigFileValues values = readConfigFile(in);
+        EXPECT_EQ(values.eventPort, c.port) << c.name;
+        EXPECT_EQ(values.eventIntervalMs, c.interval) << c.name;
+        EXPECT_EQ(!values.problems.empty(), c.problem) << c.name;
+    }
+    const ServerSettings defaults;
+    EXPECT_EQ(defaults.eventPort, 5651);
+    EXPECT_EQ(defaults.eventIntervalMs, 2000);
+}
+
+}  // namespace

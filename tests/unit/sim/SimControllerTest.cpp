@@ -218,6 +218,23 @@ bool HostWait(Pair& pair) {
     }
 }
 
+// Writes the profile aside and renames it over the file, as a test does
+// while the daemon runs.
+void ReplaceFile(const std::string& path, const std::string& text) {
+    const std::string partial = path + ".new";
+    {
+        std::ofstream out(partial, std::ios::trunc);
+        out << text;
+    }
+    ASSERT_EQ(std::rename(partial.c_str(), path.c_str()), 0);
+}
+
+uint8_t ReadPercent(SimController& ec) {
+    Pair pair{ec, 0x280, 0x281};
+    pair.Start(0xB1, 0x03, 0x10);
+    return pair.Get(0x13);
+}
+
 }  // namespace
 
 // A write takes effect only when the controller completes it: a busy write
@@ -279,4 +296,46 @@ TEST(SimController, BusWritesReachTheStateFile) {
     EXPECT_EQ(state.busData.at({0x16, 0x0D}), (std::vector<uint8_t>{87, 0}));
     EXPECT_EQ(state.pages.at({0xB1, 0x03}).at(0x13), 87) << "the pages are still there";
     std::remove(path.c_str());
+}
+
+TEST(SimController, WatchedProfileIsReadAgainWhenTheFileChanges) {
+    char dir[] = "/tmp/sim-watch-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/profile.json";
+    ReplaceFile(path, Pages);
+    SimController ec(Parse(Pages));
+    ec.WatchProfile(path);
+    EXPECT_EQ(ReadPercent(ec), 87);
+
+    std::string drained = Pages;
+    drained.replace(drained.find("\"0x13\": 87"), 10, "\"0x13\": 9 ");
+    ReplaceFile(path, drained);
+    usleep((SimController::ProfileCheckMs + 20) * 1000);
+    EXPECT_EQ(ReadPercent(ec), 9) << "the next transaction runs on the new file";
+
+    // A broken file keeps what was loaded; once mended it is read again.
+    ReplaceFile(path, "{\"pages\": [");
+    usleep((SimController::ProfileCheckMs + 20) * 1000);
+    EXPECT_EQ(ReadPercent(ec), 9);
+    ReplaceFile(path, Pages);
+    usleep((SimController::ProfileCheckMs + 20) * 1000);
+    EXPECT_EQ(ReadPercent(ec), 87);
+
+    std::remove(path.c_str());
+    rmdir(dir);
+}
+
+TEST(SimController, UnwatchedProfileNeverChanges) {
+    char dir[] = "/tmp/sim-watch-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/profile.json";
+    ReplaceFile(path, Pages);
+    SimController ec(Parse(Pages));
+    std::string drained = Pages;
+    drained.replace(drained.find("\"0x13\": 87"), 10, "\"0x13\": 9 ");
+    ReplaceFile(path, drained);
+    usleep((SimController::ProfileCheckMs + 20) * 1000);
+    EXPECT_EQ(ReadPercent(ec), 87);
+    std::remove(path.c_str());
+    rmdir(dir);
 }

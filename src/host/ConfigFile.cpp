@@ -2,12 +2,14 @@
 
 #include <arpa/inet.h>
 
-#include <fstream>
 #include <iostream>
+#include <sstream>
 
+#include "linux/InputFile.h"
 #include "protocol/KeyValueParser.h"
 #include "protocol/Numbers.h"
 #include "server/log/Log.h"
+#include "server/log/OneLine.h"
 
 namespace vornServer {
 
@@ -43,7 +45,7 @@ ConfigFileValues readConfigFile(std::istream& in) {
                 if (isBindAddress(item->value)) {
                     values.address = item->value;
                 } else {
-                    values.problems += "zmq-address is not an IPv4 address or \"*\": " + item->value + "\n";
+                    values.problems += "zmq-address is not an IPv4 address or \"*\": " + vornLog::oneLine(item->value) + "\n";
                 }
                 break;
             case keyZmqMaxRequest:
@@ -52,7 +54,7 @@ ConfigFileValues readConfigFile(std::istream& in) {
                 if (auto size = leadingInt64(item->value); size && *size >= 1) {
                     values.maxRequest = *size;
                 } else {
-                    values.problems += "zmq-max-request is not a positive number: " + item->value + "\n";
+                    values.problems += "zmq-max-request is not a positive number: " + vornLog::oneLine(item->value) + "\n";
                 }
                 break;
             default:
@@ -64,9 +66,11 @@ ConfigFileValues readConfigFile(std::istream& in) {
 
 bool mqServer::readConfig(const std::string& path) {
     LOGD << "Input config path: " << path;
-    std::ifstream file(path);
+    vornLinux::InputFile file(path);
     ConfigFileValues values = readConfigFile(file);
-    if (!values.problems.empty()) LOGW << values.problems;
+    // One record per problem; the values in them are already escaped.
+    std::istringstream problems(values.problems);
+    for (std::string problem; std::getline(problems, problem);) LOGW << problem;
     if (values.address) settings.address = *values.address;
     if (values.maxRequest) settings.maxRequest = *values.maxRequest;
     if (!values.port) return false;

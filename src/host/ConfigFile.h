@@ -15,7 +15,7 @@ struct ConfigFileValues {
     std::optional<int32_t> port;
     std::optional<std::string> address;
     std::optional<int64_t> maxRequest;
-    std::string problems;  // one line per ignored value, for the log
+    std::string problems;  // one line per ignored value (escaped), for the log
 };
 
 ConfigFileValues readConfigFile(std::istream& in);

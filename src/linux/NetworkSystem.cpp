@@ -48,7 +48,7 @@ bool NetworkSystem::ListInterfaces(std::vector<InterfaceEntry>& entries) {
     return true;
 }
 
-int NetworkSystem::OpenSocket() { return ::socket(AF_INET, SOCK_STREAM, 0); }
+int NetworkSystem::OpenSocket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
 
 void NetworkSystem::CloseSocket(int sock) { ::close(sock); }
 

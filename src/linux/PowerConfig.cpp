@@ -1,13 +1,14 @@
 #include "linux/PowerConfig.h"
 
 #include <climits>
-#include <fstream>
 
 #include "linux/AtomicFile.h"
+#include "linux/InputFile.h"
 #include "protocol/KeyValueParser.h"
 #include "protocol/Numbers.h"
 #include "sdk/core/SystemPath.h"
 #include "server/log/Log.h"
+#include "server/log/OneLine.h"
 
 namespace vornLinux {
 
@@ -27,7 +28,7 @@ std::string PowerConfig::configPath() { return vornAPI::SystemPath(kUPowerConfig
 PowerConfigStatus PowerConfig::checkCapacity(KeyValueItem* item, int value) {
     const std::optional<int32_t> old = vornServer::leadingInt32(item->value);
     if (!old) {
-        LOGI << "Invalid power config capacity: " << item->key << "=" << item->value;
+        LOGI << "Invalid power config capacity: " << item->key << "=" << vornLog::oneLine(item->value);
         return PowerConfigInvalid;
     }
     if (*old == 0) {
@@ -49,7 +50,7 @@ PowerConfig::Pass PowerConfig::scan(mqCmdType cmd, int value) {
     vornServer::KeyValueParser parser;
 
     const std::string path = configPath();
-    std::ifstream file(path);
+    InputFile file(path);
     if (!file.is_open()) {
         LOGI << "Open power config file error (" << kUPowerConfig << ")";
     }

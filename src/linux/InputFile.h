@@ -16,7 +16,7 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    bool is_open() const { return buffer_ != nullptr; }
+    bool is_open() const { return buffer_->is_open(); }
 
 private:
     std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> buffer_;

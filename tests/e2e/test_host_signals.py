@@ -5,6 +5,8 @@ out, and only the daemon's own pid file is removed."""
 import fcntl
 import os
 import signal
+import socket
+import struct
 import subprocess
 import time
 
@@ -49,6 +51,66 @@ def test_a_signal_in_the_middle_of_a_request_neither_cuts_it_short_nor_loses_its
         assert daemon.ask("ulmar/cache/Pop") == ""
     else:
         assert daemon.wait() == 0
+
+
+class SlowReader:
+    """A REQ peer spoken by hand (ZMTP 3.0, NULL mechanism) that reads its
+    reply only when asked, so the daemon's reply waits in libzmq's queue."""
+
+    def __init__(self, port):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 65536)
+        self.sock.settimeout(5)
+        self.sock.connect(("127.0.0.1", port))
+        self.sock.sendall(b"\xff" + bytes(8) + b"\x7f\x03\x00" + b"NULL".ljust(20, b"\x00") + bytes(32))
+        ready = b"\x05READY\x0bSocket-Type" + struct.pack(">I", 3) + b"REQ"
+        self.sock.sendall(bytes([0x04, len(ready)]) + ready)
+        self._exactly(64)   # the daemon's greeting
+        self._frame()       # and its READY
+
+    def _exactly(self, size):
+        data = bytearray()
+        while len(data) < size:
+            chunk = self.sock.recv(min(size - len(data), 1 << 20))
+            if not chunk:
+                raise EOFError(f"connection closed after {len(data)} of {size} bytes")
+            data += chunk
+        return bytes(data)
+
+    def _frame(self):
+        flags = self._exactly(1)[0]
+        size = struct.unpack(">Q", self._exactly(8))[0] if flags & 0x02 else self._exactly(1)[0]
+        return flags, self._exactly(size)
+
+    def send(self, body):
+        self.sock.sendall(b"\x01\x00" + b"\x00" + bytes([len(body)]) + body)
+
+    def reply(self):
+        frames = []
+        while True:
+            flags, body = self._frame()
+            frames.append(body)
+            if not flags & 0x01:
+                return frames[-1]
+
+    def close(self):
+        self.sock.close()
+
+
+def test_a_reply_still_queued_at_a_stop_goes_out(start_daemon, free_port_config):
+    port, config = free_port_config("zmq-max-request=16777216\n")
+    daemon = start_daemon(port=port, config=config)
+    big = b"x" * (8 << 20)  # far more than the kernel's socket buffers hold
+    assert daemon.request(b"ulmar/cache/Push/" + big, timeout_ms=10000) == b"ok"
+    reader = SlowReader(port)
+    try:
+        reader.send(b"ulmar/cache/Pop")
+        time.sleep(0.3)  # the reply is sent, most of it still in libzmq
+        daemon.signal(signal.SIGTERM)
+        assert reader.reply() == big
+    finally:
+        reader.close()
+    assert daemon.wait() == 0
 
 
 @pytest.mark.parametrize("locked", [True, False])

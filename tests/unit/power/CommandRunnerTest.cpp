@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -165,9 +167,17 @@ TEST(ProgramRunner, ChildrenStartWithTheDefaultSignalState) {
     ::sigaction(SIGCHLD, &oldChild, nullptr);
     ::sigaction(SIGPIPE, &oldPipe, nullptr);
     ::sigaction(SIGUSR2, &oldUser2, nullptr);
+    // The C library's own signals (32 up to SIGRTMIN) are beyond any
+    // program's reach and are left as the test runner set them.
+    std::uint64_t reserved = 0;
+    for (int number = 32; number < SIGRTMIN; ++number) reserved |= 1ULL << (number - 1);
     for (const auto& [how, output] : starts) {
-        EXPECT_EQ(output, std::optional<std::string>("SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n"))
-            << how;
+        ASSERT_TRUE(output) << how;
+        unsigned long long blockedMask = ~0ULL, ignoredMask = ~0ULL;
+        ASSERT_EQ(std::sscanf(output->c_str(), "SigBlk:\t%llx\nSigIgn:\t%llx", &blockedMask, &ignoredMask), 2)
+            << *output;
+        EXPECT_EQ(blockedMask & ~reserved, 0u) << how << ": " << *output;
+        EXPECT_EQ(ignoredMask & ~reserved, 0u) << how << ": " << *output;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "linux/ProgramRunner.h"
 #include "linux/SessionCall.h"
 #include "server/log/Log.h"
+#include "server/log/OneLine.h"
 
 namespace vornServer {
 
@@ -31,8 +32,8 @@ std::string actControlLinux::sendMessage(const std::string& text) {
         vornLinux::ProgramCall call;
         call.arguments = std::move(arguments);
         const std::optional<std::string> output = vornLinux::runProgram(call);
-        LOGD << "Run send message cmd: " << vornLinux::describeCall(call)
-             << "/stdout: " << output.value_or(std::string());
+        LOGD << "Run send message cmd: " << vornLog::oneLine(vornLinux::describeCall(call))
+             << "/stdout: " << vornLog::oneLine(output.value_or(std::string()));
         return std::string();
     }
     // As root there is no session bus of our own: the message goes to every
@@ -46,8 +47,9 @@ std::string actControlLinux::sendMessage(const std::string& text) {
         std::optional<vornLinux::ProgramCall> call = vornLinux::callInSession(session, arguments);
         if (!call) continue;
         const std::optional<std::string> output = vornLinux::runProgram(*call);
-        LOGD << "Run send message cmd: " << vornLinux::describeCall(*call) << " (session " << session.id
-             << " of " << session.user << ")/stdout: " << output.value_or(std::string());
+        LOGD << "Run send message cmd: " << vornLog::oneLine(vornLinux::describeCall(*call)) << " (session "
+             << vornLog::oneLine(session.id) << " of " << vornLog::oneLine(session.user)
+             << ")/stdout: " << vornLog::oneLine(output.value_or(std::string()));
     }
     return std::string();
 }

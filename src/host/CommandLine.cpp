@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <cstdio>
+#include <filesystem>
 
 namespace vornHost {
 
@@ -33,6 +34,17 @@ CommandLine parseCommandLine(int argc, char** argv) {
         if (result.help || result.error) break;
     }
     return result;
+}
+
+void makePathsAbsolute(CommandLine& options) {
+    for (std::optional<std::string>* path :
+         {&options.configPath, &options.testLogPath, &options.logPath, &options.pidPath}) {
+        if (!*path || (*path)->empty() || (*path)->front() == '/') continue;
+        std::error_code error;
+        std::filesystem::path absolute = std::filesystem::absolute(**path, error);
+        // Without a current directory the path is left as given.
+        if (!error) **path = absolute.string();
+    }
 }
 
 void printUsage(const std::string& programName) {

@@ -19,6 +19,10 @@ struct CommandLine {
 // keeps its last value, arguments that are not options are ignored.
 CommandLine parseCommandLine(int argc, char** argv);
 
+// Makes the configuration, log and pid file paths absolute against the
+// current directory.
+void makePathsAbsolute(CommandLine& options);
+
 void printUsage(const std::string& programName);
 
 }  // namespace vornHost

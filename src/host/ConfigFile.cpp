@@ -3,13 +3,14 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
-
-#include <fstream>
 #include <iostream>
+#include <sstream>
 
+#include "linux/InputFile.h"
 #include "protocol/KeyValueParser.h"
 #include "protocol/Numbers.h"
 #include "server/log/Log.h"
+#include "server/log/OneLine.h"
 
 namespace vornServer {
 
@@ -49,7 +50,7 @@ ConfigFileValues readConfigFile(std::istream& in) {
                 if (isBindAddress(item->value)) {
                     values.address = item->value;
                 } else {
-                    values.problems += "zmq-address is not an IPv4 address or \"*\": " + item->value + "\n";
+                    values.problems += "zmq-address is not an IPv4 address or \"*\": " + vornLog::oneLine(item->value) + "\n";
                 }
                 break;
             case keyZmqMaxRequest:
@@ -58,7 +59,7 @@ ConfigFileValues readConfigFile(std::istream& in) {
                 if (auto size = leadingInt64(item->value); size && *size >= 1) {
                     values.maxRequest = *size;
                 } else {
-                    values.problems += "zmq-max-request is not a positive number: " + item->value + "\n";
+                    values.problems += "zmq-max-request is not a positive number: " + vornLog::oneLine(item->value) + "\n";
                 }
                 break;
             case keyControlGroup:
@@ -72,7 +73,7 @@ ConfigFileValues readConfigFile(std::istream& in) {
                 if (item->value.front() == '/') {
                     values.ipcPath = item->value;
                 } else {
-                    values.problems += "zmq-ipc is not an absolute path: " + item->value + "\n";
+                    values.problems += "zmq-ipc is not an absolute path: " + vornLog::oneLine(item->value) + "\n";
                 }
                 break;
             case keyZmqEventPort:
@@ -81,7 +82,7 @@ ConfigFileValues readConfigFile(std::istream& in) {
                 if (auto port = leadingInt32(item->value); port && *port >= 0 && *port <= 65535) {
                     values.eventPort = *port;
                 } else {
-                    values.problems += "zmq-event-port is not a port from 0 to 65535: " + item->value + "\n";
+                    values.problems += "zmq-event-port is not a port from 0 to 65535: " + vornLog::oneLine(item->value) + "\n";
                 }
                 break;
             case keyEventInterval:
@@ -91,11 +92,11 @@ ConfigFileValues readConfigFile(std::istream& in) {
                     if (*ms < kShortestEventIntervalMs) {
                         values.problems += "event-interval below " + std::to_string(kShortestEventIntervalMs) +
                                            " ms, using " + std::to_string(kShortestEventIntervalMs) + ": " +
-                                           item->value + "\n";
+                                           vornLog::oneLine(item->value) + "\n";
                     }
                     values.eventIntervalMs = std::max(*ms, kShortestEventIntervalMs);
                 } else {
-                    values.problems += "event-interval is not a positive number of milliseconds: " + item->value + "\n";
+                    values.problems += "event-interval is not a positive number of milliseconds: " + vornLog::oneLine(item->value) + "\n";
                 }
                 break;
             default:
@@ -107,9 +108,11 @@ ConfigFileValues readConfigFile(std::istream& in) {
 
 bool mqServer::readConfig(const std::string& path) {
     LOGD << "Input config path: " << path;
-    std::ifstream file(path);
+    vornLinux::InputFile file(path);
     ConfigFileValues values = readConfigFile(file);
-    if (!values.problems.empty()) LOGW << values.problems;
+    // One record per problem; the values in them are already escaped.
+    std::istringstream problems(values.problems);
+    for (std::string problem; std::getline(problems, problem);) LOGW << problem;
     if (values.address) settings.address = *values.address;
     if (values.maxRequest) settings.maxRequest = *values.maxRequest;
     if (values.ipcPath) settings.ipcPath = *values.ipcPath;

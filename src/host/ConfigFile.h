@@ -19,7 +19,7 @@ struct ConfigFileValues {
     std::optional<std::string> ipcPath;
     std::optional<int32_t> eventPort;
     std::optional<int32_t> eventIntervalMs;
-    std::string problems;  // one line per ignored value, for the log
+    std::string problems;  // one line per ignored value (escaped), for the log
 };
 
 ConfigFileValues readConfigFile(std::istream& in);

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +15,10 @@ namespace vornHost {
 
 namespace {
 
-volatile int pidFd = -1;
+// Read by the signal handler, possibly after main has returned: static
+// storage only. The path is valid whenever pidFd is not -1.
+std::atomic<int> pidFd{-1};
+char pidPath[PATH_MAX];
 
 void closeDescriptorsAbove0() {
     long max = sysconf(_SC_OPEN_MAX);
@@ -42,6 +47,8 @@ void daemonize(const std::optional<std::string>& pidFile) {
     stderr = std::freopen("/dev/null", "w+", stderr);
 
     if (!pidFile) return;
+    if (pidFile->size() >= sizeof pidPath) std::exit(1);
+    std::memcpy(pidPath, pidFile->c_str(), pidFile->size() + 1);
     int fd = ::open(pidFile->c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0640);
     if (fd < 0) std::exit(1);
     if (lockf(fd, F_TLOCK, 0) < 0) std::exit(1);
@@ -53,13 +60,14 @@ void daemonize(const std::optional<std::string>& pidFile) {
     pidFd = fd;
 }
 
-void releasePidFile(const char* path) {
-    int fd = pidFd;
-    if (fd != -1 && lockf(fd, F_ULOCK, 0) == 0) {
-        ::close(fd);
-        pidFd = -1;
-    }
-    if (path != nullptr) ::unlink(path);
+void releasePidFile() {
+    const int fd = pidFd.exchange(-1);
+    if (fd == -1) return;
+    // Removed while the lock is still held: a new instance may create and
+    // lock a file of the same name as soon as the lock goes, and that one
+    // must stay.
+    ::unlink(pidPath);
+    ::close(fd);
 }
 
 }  // namespace vornHost

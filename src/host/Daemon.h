@@ -12,8 +12,9 @@ void daemonize(const std::optional<std::string>& pidFile);
 // Descriptor of the locked pid file, -1 when none is open.
 int pidFileDescriptor();
 
-// Unlocks and closes the pid file and removes it when a path is set.
-// Async-signal-safe.
-void releasePidFile(const char* path);
+// Removes the pid file this process wrote and still holds locked, then
+// closes it; does nothing when there is none (another instance's file is
+// never touched). Async-signal-safe and safe to call more than once.
+void releasePidFile();
 
 }  // namespace vornHost

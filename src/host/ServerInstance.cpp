@@ -2,6 +2,7 @@
 
 #include <syslog.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -13,8 +14,9 @@ namespace vornHost {
 
 namespace {
 
-// Never destroyed before the process ends.
-vornServer::mqServer* server = nullptr;
+// Never destroyed before the process ends. Atomic: the signal handler reads
+// it, also while it is being created.
+std::atomic<vornServer::mqServer*> server{nullptr};
 std::optional<std::string> configPath;
 
 void reloadFromServingThread() {
@@ -25,30 +27,31 @@ void reloadFromServingThread() {
 }  // namespace
 
 void server_create() {
-    if (server != nullptr) return;
-    server = new vornServer::mqServer();  // lives for the whole process
-    server->setReloadHandler(reloadFromServingThread);
+    if (server.load() != nullptr) return;
+    auto* created = new vornServer::mqServer();  // lives for the whole process
+    created->setReloadHandler(reloadFromServingThread);
+    server.store(created);
 }
 
-int server_start() { return server ? server->startServer() : 0; }
+int server_start() { return server ? server.load()->startServer() : 0; }
 
 void server_stop() {
-    if (server) server->requestStop();
+    if (vornServer::mqServer* current = server.load()) current->requestStop();
 }
 
 void server_request_reload() {
-    if (server) server->requestReload();
+    if (vornServer::mqServer* current = server.load()) current->requestReload();
 }
 
-bool server_read_config(const std::string& path) { return server ? server->readConfig(path) : false; }
+bool server_read_config(const std::string& path) { return server ? server.load()->readConfig(path) : false; }
 
-int server_port() { return server ? server->port() : 0; }
+int server_port() { return server ? server.load()->port() : 0; }
 
 void server_init_log(const std::string& path, bool test) {
-    if (server) server->initLogger(path, test);
+    if (server) server.load()->initLogger(path, test);
 }
 
-bool server_has_served() { return server ? server->hasServed() : false; }
+bool server_has_served() { return server ? server.load()->hasServed() : false; }
 
 void setConfigPath(const std::string& path) { configPath = path; }
 

@@ -11,6 +11,9 @@
 
 int main(int argc, char** argv) {
     using namespace vornHost;
+    // First of all: a stop at any moment of start-up must end the daemon
+    // cleanly, not kill it half-started.
+    installSignalHandlers();
     CommandLine options = parseCommandLine(argc, argv);
     if (options.help) {
         printUsage(options.programName);
@@ -21,13 +24,19 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (options.daemon) daemonize(options.pidPath);
+    if (options.daemon) {
+        // The daemon works from "/": paths given relative to where it was
+        // started must keep pointing there.
+        makePathsAbsolute(options);
+        daemonize(options.pidPath);
+    }
 
     openlog(options.programName.c_str(), LOG_PID | LOG_CONS, LOG_DAEMON);
     syslog(LOG_INFO, "Started %s", options.programName.c_str());
 
-    installSignalHandlers(options.pidPath ? options.pidPath->c_str() : nullptr);
     server_create();
+    // A stop that came before the server existed had nothing to stop yet.
+    if (stopRequested()) server_stop();
 
     if (options.testLogPath) {
         server_init_log(*options.testLogPath, true);
@@ -40,8 +49,10 @@ int main(int argc, char** argv) {
 
     server_start();
     // A daemon that never served (SDK not opened, endpoint not bound) must be
-    // seen as failed by its service manager.
-    int status = server_has_served() ? 0 : 1;
+    // seen as failed by its service manager; a stop during start-up is a
+    // clean end.
+    int status = server_has_served() || stopRequested() ? 0 : 1;
+    releasePidFile();
 
     syslog(LOG_INFO, "Stopped %s", options.programName.c_str());
     closelog();

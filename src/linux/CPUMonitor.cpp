@@ -1,8 +1,8 @@
 #include "linux/CPUMonitor.h"
 
 #include <cstdio>
-#include <fstream>
 
+#include "linux/InputFile.h"
 #include "sdk/core/SystemPath.h"
 #include "server/log/Log.h"
 
@@ -24,7 +24,7 @@ std::string CPUMonitor::GetValue(vornServer::mqCmdType code) {
 }
 
 void CPUMonitor::ReadCounters() {
-    std::ifstream file(vornAPI::SystemPath("/proc/stat"));
+    InputFile file(vornAPI::SystemPath("/proc/stat"));
     if (!file) return;
     std::string line;
     while (std::getline(file, line)) {

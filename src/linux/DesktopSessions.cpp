@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "server/log/Log.h"
+#include "server/log/OneLine.h"
 
 namespace vornLinux {
 namespace {
@@ -45,7 +46,7 @@ bool readSession(sd_bus* bus, const std::string& path, std::string& type, bool& 
     char* text = nullptr;
     int result = sd_bus_get_property_string(bus, kLogin, path.c_str(), kSessionInterface, "Type", error.get(), &text);
     if (result < 0) {
-        LOGD << "Cannot read the type of session " << path << ": " << error.text(result);
+        LOGD << "Cannot read the type of session " << vornLog::oneLine(path) << ": " << vornLog::oneLine(error.text(result));
         return false;
     }
     type = text;
@@ -55,7 +56,7 @@ bool readSession(sd_bus* bus, const std::string& path, std::string& type, bool& 
     result = sd_bus_get_property_trivial(bus, kLogin, path.c_str(), kSessionInterface, "Active",
                                          activeError.get(), 'b', &flag);
     if (result < 0) {
-        LOGD << "Cannot read the state of session " << path << ": " << activeError.text(result);
+        LOGD << "Cannot read the state of session " << vornLog::oneLine(path) << ": " << vornLog::oneLine(activeError.text(result));
         return false;
     }
     active = flag != 0;
@@ -80,7 +81,7 @@ std::vector<DesktopSession> graphicalSessions() {
     result = sd_bus_call_method(bus.get(), kLogin, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
                                 "ListSessions", error.get(), &replied, "");
     if (result < 0) {
-        LOGD << "Cannot list the login sessions: " << error.text(result);
+        LOGD << "Cannot list the login sessions: " << vornLog::oneLine(error.text(result));
         return sessions;
     }
     Message reply(replied);

@@ -10,6 +10,7 @@
 
 #include "linux/AtaPassThrough.h"
 #include "server/log/Log.h"
+#include "server/log/OneLine.h"
 
 namespace vornLinux {
 
@@ -33,7 +34,7 @@ private:
 }  // namespace
 
 bool DiskDevice::ReadSmartData(const std::string& node, DiskBlock& block) {
-    Descriptor fd(::open(node.c_str(), O_RDONLY));
+    Descriptor fd(::open(node.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         LOGD << "could not open device file";
         return false;
@@ -67,7 +68,7 @@ bool DiskDevice::ReadSmartData(const std::string& node, DiskBlock& block) {
 }
 
 bool DiskDevice::ReadNvmeHealthLog(const std::string& node, DiskBlock& page) {
-    Descriptor fd(::open(node.c_str(), O_RDONLY));
+    Descriptor fd(::open(node.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         LOGD << "could not open device file";
         return false;
@@ -85,7 +86,7 @@ bool DiskDevice::ReadNvmeHealthLog(const std::string& node, DiskBlock& page) {
     cmd.cdw10 = ((dwords - 1) << 16) | kHealthLog;  // lower dword count, log id
     cmd.timeout_ms = 20000;
     if (::ioctl(fd.get(), NVME_IOCTL_ADMIN_CMD, &cmd) != 0) {
-        LOGD << "NVMe health log request failed on " << node;
+        LOGD << "NVMe health log request failed on " << vornLog::oneLine(node);
         return false;
     }
     return true;

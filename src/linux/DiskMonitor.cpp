@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "server/log/Log.h"
+#include "server/log/OneLine.h"
 
 namespace vornLinux {
 
@@ -35,7 +36,7 @@ std::optional<DiskStatLine> DiskMonitor::ReadChosenDisk() {
     if (!choice) return std::nullopt;
     if (choice->line.name != reported) {
         reported = choice->line.name;
-        LOGI << "Disk statistics device: " << reported;
+        LOGI << "Disk statistics device: " << vornLog::oneLine(reported);
     }
     lifespan.SetDisk(choice->line.name);
     return choice->line;

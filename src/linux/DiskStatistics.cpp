@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <sstream>
 
+#include "linux/InputFile.h"
 #include "sdk/core/SystemPath.h"
 #include "server/log/Log.h"
 
@@ -33,7 +33,7 @@ bool ParseDiskStatLine(const std::string& text, DiskStatLine& line) {
 
 bool ReadDiskStats(std::vector<DiskStatLine>& lines) {
     lines.clear();
-    std::ifstream file(vornAPI::SystemPath("/proc/diskstats"));
+    InputFile file(vornAPI::SystemPath("/proc/diskstats"));
     if (!file) return false;
     std::string text;
     DiskStatLine line;
@@ -124,7 +124,7 @@ bool IsWholeDisk(const std::string& name) {
 }
 
 std::string FindRootDisk() {
-    std::ifstream mounts(vornAPI::SystemPath("/proc/self/mountinfo"));
+    InputFile mounts(vornAPI::SystemPath("/proc/self/mountinfo"));
     std::string text, device, source;
     // The last mount on "/" is the one in force.
     while (std::getline(mounts, text)) {

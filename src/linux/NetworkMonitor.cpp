@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include "server/log/Log.h"
+#include "server/log/OneLine.h"
 
 namespace vornLinux {
 
@@ -111,7 +112,7 @@ void NetworkMonitor::SearchWifiDevice(const List& list) {
         if (system->WirelessProtocol(s, InterfaceName(entry.name), protocol)) {
             deviceName = InterfaceName(entry.name);
             hasWifi = true;
-            LOGD << "Find wifi device name: " << deviceName << ", protocol: " << protocol;
+            LOGD << "Find wifi device name: " << vornLog::oneLine(deviceName) << ", protocol: " << vornLog::oneLine(protocol);
             return;
         }
     }
@@ -156,7 +157,7 @@ void NetworkMonitor::UpdateWifiSSID(const List&) {
     std::string name;
     if (!system->WirelessEssid(s, deviceName, name)) return;
     ssid = name;
-    LOGD << "Find wifi ssid name: " << ssid;
+    LOGD << "Find wifi ssid name: " << vornLog::oneLine(ssid);
 }
 
 void NetworkMonitor::UpdateWifiSignal(const List&) {

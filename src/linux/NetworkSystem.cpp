@@ -9,11 +9,11 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <utility>
 
+#include "linux/InputFile.h"
 #include "sdk/core/SystemPath.h"
 
 namespace vornLinux {
@@ -27,7 +27,7 @@ using WideCounters = std::map<std::string, std::pair<uint64_t, uint64_t>>;  // n
 // An interface name holds no colon and no blank.
 WideCounters ReadWideCounters() {
     WideCounters counters;
-    std::ifstream file(vornAPI::SystemPath("/proc/net/dev"));
+    InputFile file(vornAPI::SystemPath("/proc/net/dev"));
     std::string line;
     while (std::getline(file, line)) {
         const std::string::size_type colon = line.find(':');
@@ -84,7 +84,7 @@ bool NetworkSystem::ListInterfaces(std::vector<InterfaceEntry>& entries) {
     return true;
 }
 
-int NetworkSystem::OpenSocket() { return ::socket(AF_INET, SOCK_STREAM, 0); }
+int NetworkSystem::OpenSocket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
 
 void NetworkSystem::CloseSocket(int sock) { ::close(sock); }
 

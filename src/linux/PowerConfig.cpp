@@ -1,15 +1,16 @@
 #include "linux/PowerConfig.h"
 
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "linux/AtomicFile.h"
+#include "linux/InputFile.h"
 #include "protocol/KeyValueParser.h"
 #include "protocol/Numbers.h"
 #include "sdk/core/SystemPath.h"
 #include "server/log/Log.h"
+#include "server/log/OneLine.h"
 
 namespace vornLinux {
 
@@ -29,7 +30,7 @@ std::string PowerConfig::configPath() { return vornAPI::SystemPath(kUPowerConfig
 PowerConfigStatus PowerConfig::checkCapacity(KeyValueItem* item, int value) {
     const std::optional<int32_t> old = vornServer::leadingInt32(item->value);
     if (!old) {
-        LOGI << "Invalid power config capacity: " << item->key << "=" << item->value;
+        LOGI << "Invalid power config capacity: " << item->key << "=" << vornLog::oneLine(item->value);
         return PowerConfigInvalid;
     }
     if (*old == 0) {
@@ -102,7 +103,7 @@ PowerConfig::Pass PowerConfig::scan(mqCmdType cmd, int value) {
         return Pass::Invalid;
     }
     const std::string path = configPath();
-    std::ifstream file(path);
+    InputFile file(path);
     if (!file.is_open()) {
         LOGI << "Open power config file error (" << kUPowerConfig << ")";
         return Pass::Invalid;

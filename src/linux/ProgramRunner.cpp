@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,9 +57,46 @@ int waitFor(pid_t pid) {
     return status;
 }
 
+// The program starts with every signal at its default action and none
+// blocked, whatever the daemon ignores (SIGCHLD in daemon mode) or blocks.
+// Runs in the child, where every signal is still blocked from before the fork.
+void resetSignals() {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    for (int number = 1; number < NSIG; ++number) {
+        // SIGKILL, SIGSTOP and the C library's own signals refuse; that is fine.
+        ::sigaction(number, &byDefault, nullptr);
+    }
+}
+
+void unblockSignals() {
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Blocks every signal on the calling thread for the life of the scope: no
+// handler of the daemon may run in a child before it has reset them.
+class AllSignalsBlocked {
+public:
+    AllSignalsBlocked() {
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_SETMASK, &all, &previous_);
+    }
+    ~AllSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+    AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void startChild(const ProgramCall& call, const char* path, char** argv,
                              char** envp, int input, int output, int errorReport) {
+    resetSignals();
     if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0) {
         int error = errno;
         (void)!::write(errorReport, &error, sizeof error);
@@ -77,6 +116,7 @@ int waitFor(pid_t pid) {
             ::_exit(127);
         }
     }
+    unblockSignals();
     ::execve(path, argv, envp);
     int error = errno;
     (void)!::write(errorReport, &error, sizeof error);
@@ -147,14 +187,20 @@ std::optional<std::string> runProgram(const ProgramCall& call) {
         return std::nullopt;
     }
 
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        LOGE << "Cannot start " << *path << ": " << std::strerror(errno);
-        return std::nullopt;
+    pid_t pid = -1;
+    int forkError = 0;
+    {
+        AllSignalsBlocked blocked;
+        pid = ::fork();
+        if (pid == 0) {
+            startChild(call, path->c_str(), argv.data(), call.environment ? envp.data() : environ,
+                       nullInput.get(), outputWrite.get(), reportWrite.get());
+        }
+        forkError = errno;
     }
-    if (pid == 0) {
-        startChild(call, path->c_str(), argv.data(), call.environment ? envp.data() : environ,
-                   nullInput.get(), outputWrite.get(), reportWrite.get());
+    if (pid < 0) {
+        LOGE << "Cannot start " << *path << ": " << std::strerror(forkError);
+        return std::nullopt;
     }
     outputWrite.reset();
     reportWrite.reset();

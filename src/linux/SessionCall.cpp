@@ -8,6 +8,7 @@
 
 #include "sdk/core/SystemPath.h"
 #include "server/log/Log.h"
+#include "server/log/OneLine.h"
 
 namespace vornLinux {
 namespace {
@@ -56,7 +57,7 @@ std::string unixBusAddress(const std::string& path) {
 std::optional<ProgramCall> callInSession(const DesktopSession& session, std::vector<std::string> arguments) {
     std::optional<RunIdentity> identity = identityOf(session.uid);
     if (!identity) {
-        LOGW << "Unknown user " << session.uid << " of session " << session.id;
+        LOGW << "Unknown user " << session.uid << " of session " << vornLog::oneLine(session.id);
         return std::nullopt;
     }
     const std::string bus = vornAPI::SystemPath("/run/user/" + std::to_string(session.uid) + "/bus");

@@ -2,10 +2,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
+#include "linux/ProgramRunner.h"
 #include "server/log/Log.h"
 
 namespace vornLinux {
@@ -13,22 +10,12 @@ namespace vornLinux {
 ShellCommand::~ShellCommand() { LOGD << "Delete object"; }
 
 std::optional<std::string> ShellCommand::execute(const std::string& command) {
-    // "e": the pipe's descriptor must not leak into later children.
-    FILE* pipe = popen(command.c_str(), "re");
-    if (pipe == nullptr) {
-        LOGE << "popen() failed! (" << command << "): " << std::strerror(errno);
-        return std::nullopt;
-    }
-    std::string output;
-    char buffer[128];
-    size_t got = 0;
-    // Read everything until end of file so the command never blocks on a
-    // full pipe; pclose then waits for it to end.
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        output.append(buffer, got);
-    }
-    pclose(pipe);
-    return output;
+    // The same start as every other program: nothing of the daemon leaks
+    // in (descriptors, signal state), reads resume after a signal, and the
+    // whole output is read before the shell is waited for.
+    ProgramCall call;
+    call.arguments = {"/bin/sh", "-c", command};
+    return runProgram(call);
 }
 
 std::string ShellCommand::hostName() {

@@ -15,7 +15,10 @@
 #include "events/EventService.h"
 #include "linux/BlockedSignals.h"
 #include "sdk/api/vornAPI.h"
+#include "server/ExtraFrames.h"
+#include "server/PortRange.h"
 #include "server/log/Log.h"
+#include "server/log/OneLine.h"
 
 namespace vornServer {
 
@@ -82,6 +85,11 @@ void mqServer::initLogger(const std::string& path, bool test) {
 }
 
 int32_t mqServer::startServer() {
+    // Stopped during start-up: nothing to open, nothing to serve.
+    if (running.load() != 1) {
+        stopServer();
+        return sdkResult.load();
+    }
     LOGI << "Start sdk server";
     int32_t result = vornAPI::vornDriverOpen();
     sdkResult.store(result);
@@ -148,12 +156,14 @@ void mqServer::runServer() {
     zmq::socket_t& socket = *created;
     // Oversized requests are refused by libzmq before they are buffered.
     socket.set(zmq::sockopt::maxmsgsize, settings.maxRequest);
-    // A reply that cannot be delivered must not hold up the stop.
-    socket.set(zmq::sockopt::linger, 0);
+    // The reply of the request in flight still goes out at a stop; one that
+    // cannot be delivered holds the stop up for this long at most.
+    socket.set(zmq::sockopt::linger, 200);
 
     std::string url = endpoint();
     std::cout << "zeromq url: " << url << std::endl;
     LOGI << "zeromq url: " << url;
+    checkPortRange(settings.port);
     socket.bind(url);
     if (!settings.ipcPath.empty()) {
         std::cout << "zeromq url: ipc://" << settings.ipcPath << std::endl;
@@ -195,20 +205,16 @@ void mqServer::serveLoop(zmq::socket_t& socket) {
         }
         // A request of several frames: the first is the request, the rest
         // is read and dropped so that exactly one reply goes back.
-        bool more = request.more();
-        while (more) {
-            (void)socket.recv(extra, zmq::recv_flags::none);
-            more = extra.more();
-        }
+        if (request.more()) dropExtraFrames(socket, extra);
         runPendingReload();
 
         text.assign(request.data<char>(), request.size());
-        LOGD << "Received: " << text;
+        LOGD << "Received: " << vornLog::oneLine(text);
         try {
             vornAccess::MessageOrigin origin(*request.handle(), attribution);
             reply = control->processRequest(text, origin);
         } catch (const std::exception& e) {
-            LOGE << "Request failed: " << e.what();
+            LOGE << "Request failed: " << vornLog::oneLine(e.what());
             reply.clear();
         } catch (...) {
             LOGE << "Request failed";

@@ -213,7 +213,7 @@ std::string ParseSimProfile(const std::string& text, SimProfile& out) {
 }
 
 std::string LoadSimProfile(const std::string& path, SimProfile& out) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = std::fopen(path.c_str(), "rbe");
     if (file == nullptr)
         return std::string("cannot be read: ") + std::strerror(errno);
     std::string text;

@@ -5,6 +5,7 @@
 #include "sdk/core/APIFunction.h"
 #include "sdk/ec/CECUtility.h"
 #include "server/log/Log.h"
+#include "server/log/OneLine.h"
 
 namespace vornAPI {
 
@@ -81,7 +82,7 @@ bool CAPIJobWinIOBattery::ReadSN() {
             const char c = static_cast<char>(r[i] & 0xFF);
             if (c == '\0') continue;
             serial.push_back(c);
-            LOGD << "SN: " << c;
+            LOGD << "SN: " << vornLog::oneLine(std::string(1, c));
         }
         return true;
     };

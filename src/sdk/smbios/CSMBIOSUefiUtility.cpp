@@ -7,6 +7,7 @@
 
 #include "sdk/core/SystemPath.h"
 #include "server/log/Log.h"
+#include "server/log/OneLine.h"
 
 namespace vornAPI {
 
@@ -75,7 +76,7 @@ CSMBIOSUefiUtility::~CSMBIOSUefiUtility() = default;
 bool CSMBIOSUefiUtility::InitSMBIOS() {
     std::vector<std::uint8_t> buffer(kTableCapacity, 0);
     std::size_t count = 0;
-    if (std::FILE* file = std::fopen(SystemPath(kTablePath).c_str(), "rb")) {
+    if (std::FILE* file = std::fopen(SystemPath(kTablePath).c_str(), "rbe")) {
         while (count < buffer.size()) {
             const std::size_t got = std::fread(buffer.data() + count, 1, buffer.size() - count, file);
             if (got == 0) break;
@@ -183,7 +184,7 @@ std::string CSMBIOSUefiUtility::GetFieldString(SMBIOSField field, int index) {
 vornPlatform CSMBIOSUefiUtility::CheckProduct(std::string& name) {
     codeName.clear();
     const std::string t11 = GetFirstString(11, 0);
-    LOGD << "Read SMBIOS OEM string(Type 11):  " << (t11.empty() ? "(null)" : t11);
+    LOGD << "Read SMBIOS OEM string(Type 11):  " << (t11.empty() ? "(null)" : vornLog::oneLine(t11));
 
     if (t11.size() == 12) {
         const std::string upper = UpperAscii(t11);
@@ -191,7 +192,7 @@ vornPlatform CSMBIOSUefiUtility::CheckProduct(std::string& name) {
             name = upper;
             codeName = upper;
             const vornPlatform platform = Lookup(kCodeNames, upper.substr(0, 6));
-            LOGD << "Detect from Type 11 code name:  " << upper << ", platform: " << static_cast<int>(platform);
+            LOGD << "Detect from Type 11 code name:  " << vornLog::oneLine(upper) << ", platform: " << static_cast<int>(platform);
             if (platform != InvalidProduct) return platform;
         }
     }
@@ -199,7 +200,7 @@ vornPlatform CSMBIOSUefiUtility::CheckProduct(std::string& name) {
     if (!t11.empty()) {
         name = t11;
         const vornPlatform platform = Lookup(kModelStrings, t11);
-        LOGD << "Detect from new Type 11 string: " << t11 << ", platform: " << static_cast<int>(platform);
+        LOGD << "Detect from new Type 11 string: " << vornLog::oneLine(t11) << ", platform: " << static_cast<int>(platform);
         if (platform != InvalidProduct) return platform;
     }
 
@@ -217,7 +218,7 @@ vornPlatform CSMBIOSUefiUtility::CheckProduct(std::string& name) {
     } else if (t1.find("Arvel") != std::string::npos) {
         platform = PlatformArvel;
     }
-    LOGD << "Detect from product name in Type 1 string2:  " << t1 << ", platform: " << static_cast<int>(platform);
+    LOGD << "Detect from product name in Type 1 string2:  " << vornLog::oneLine(t1) << ", platform: " << static_cast<int>(platform);
     return platform;
 }
 

@@ -4,6 +4,10 @@
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -62,21 +66,24 @@ protected:
         localtime_r(&seconds, &tm);
         char date[32];
         char clock[32];
-        std::strftime(date, sizeof date, "%Y-%m-%d", &tm);
         std::strftime(clock, sizeof clock, "%H:%M:%S", &tm);
         std::string text(msg.payload.data(), msg.payload.size());
         const char* function = msg.source.funcname ? msg.source.funcname : "";
         if (format_ == Format::Csv) {
+            // Date;Time;Severity;TID;This;Function;Message - no object
+            // writes through this log, so This is always 0.
+            std::strftime(date, sizeof date, "%Y/%m/%d", &tm);
             std::string quoted;
             quoted.reserve(text.size() + 2);
             for (char c : text) {
                 if (c == '"') quoted += '"';
                 quoted += c;
             }
-            std::fprintf(file_, "%s;%s.%03lld;%s;%zu;%s@%d;\"%s\"\n", date, clock,
+            std::fprintf(file_, "%s;%s.%03lld;%s;%zu;0;%s@%d;\"%s\"\n", date, clock,
                          static_cast<long long>(millis), severityName(msg.level), msg.thread_id,
                          function, msg.source.line, quoted.c_str());
         } else {
+            std::strftime(date, sizeof date, "%Y-%m-%d", &tm);
             std::fprintf(file_, "%s %s.%03lld %-5s [%zu] [%s@%d] %s\n", date, clock,
                          static_cast<long long>(millis), severityName(msg.level), msg.thread_id,
                          function, msg.source.line, text.c_str());
@@ -88,9 +95,18 @@ protected:
 
 private:
     void open() {
-        file_ = std::fopen(path_.c_str(), "a");
-        if (file_ && format_ == Format::Csv && std::ftell(file_) == 0) {
-            std::fputs("Date;Time;Severity;TID;Function@Line;Message\n", file_);
+        // Only root and its group read the log, whatever the umask (0 in
+        // daemon mode); no program the daemon starts inherits it.
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
+        if (fd < 0) return;
+        file_ = ::fdopen(fd, "a");
+        if (file_ == nullptr) {
+            ::close(fd);
+            return;
+        }
+        struct stat opened {};
+        if (format_ == Format::Csv && ::fstat(fd, &opened) == 0 && opened.st_size == 0) {
+            std::fputs("Date;Time;Severity;TID;This;Function;Message\n", file_);
         }
     }
     void close() {

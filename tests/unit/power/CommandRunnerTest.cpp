@@ -1,8 +1,12 @@
 // Running commands: the shell runner's output and the "last" account, and the
 // argument-list runner that hands every argument over untouched.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -130,6 +134,51 @@ TEST(ProgramRunner, RunsAsTheGivenUser) {
     call.arguments = {"id"};
     call.identity = vornLinux::RunIdentity{65534, 65534, {65534}};
     EXPECT_EQ(runProgram(call), std::optional<std::string>("uid=65534(nobody) gid=65534(nogroup) groups=65534(nogroup)\n"));
+}
+
+void ignoreSignal(int) {}
+
+// A daemon ignores SIGCHLD and may block or catch signals; whatever it starts
+// begins with every signal at its default and none blocked.
+TEST(ProgramRunner, ChildrenStartWithTheDefaultSignalState) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction caught {};
+    caught.sa_handler = ignoreSignal;
+    struct sigaction oldChild {}, oldPipe {}, oldUser2 {};
+    ::sigaction(SIGCHLD, &ignore, &oldChild);
+    ::sigaction(SIGPIPE, &ignore, &oldPipe);
+    ::sigaction(SIGUSR2, &caught, &oldUser2);
+    sigset_t blocked, previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    sigaddset(&blocked, SIGHUP);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+
+    const std::string report = "grep -E '^Sig(Blk|Ign)' /proc/self/status";
+    ProgramCall direct;
+    direct.arguments = {"/bin/sh", "-c", "exec " + report};
+    const std::pair<const char*, std::optional<std::string>> starts[] = {
+        {"shell command", ShellCommand().execute("exec " + report)},
+        {"program", runProgram(direct)},
+    };
+
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::sigaction(SIGCHLD, &oldChild, nullptr);
+    ::sigaction(SIGPIPE, &oldPipe, nullptr);
+    ::sigaction(SIGUSR2, &oldUser2, nullptr);
+    // The C library's own signals (32 up to SIGRTMIN) are beyond any
+    // program's reach and are left as the test runner set them.
+    std::uint64_t reserved = 0;
+    for (int number = 32; number < SIGRTMIN; ++number) reserved |= 1ULL << (number - 1);
+    for (const auto& [how, output] : starts) {
+        ASSERT_TRUE(output) << how;
+        unsigned long long blockedMask = ~0ULL, ignoredMask = ~0ULL;
+        ASSERT_EQ(std::sscanf(output->c_str(), "SigBlk:\t%llx\nSigIgn:\t%llx", &blockedMask, &ignoredMask), 2)
+            << *output;
+        EXPECT_EQ(blockedMask & ~reserved, 0u) << how << ": " << *output;
+        EXPECT_EQ(ignoredMask & ~reserved, 0u) << how << ": " << *output;
+    }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ constexpr OptionSpec kOptions[] = {
     {"-h", "--help", Takes::Nothing},     {"-e", "--endpoint", Takes::Value},
     {"-c", "--conf_file", Takes::Value},  {"-t", "--timeout", Takes::Value},
     {"-s", "--strict", Takes::Nothing},   {"-j", "--json", Takes::Nothing},
+    {"", "--textfile", Takes::Value},
 };
 
 std::optional<int> parseTimeout(const std::string& text) {
@@ -45,6 +46,10 @@ std::string apply(ClientOptions& options, const OptionSpec& spec, const std::str
     if (name == "--conf_file") {
         if (value.empty()) return "--conf_file needs a file name";
         options.configPath = value;
+    }
+    if (name == "--textfile") {
+        if (value.empty()) return "--textfile needs a directory";
+        options.textfileDir = value;
     }
     if (name == "--timeout") {
         auto timeout = parseTimeout(value);
@@ -80,7 +85,7 @@ ParsedOptions parseClientOptions(const std::vector<std::string>& args) {
         }
         const OptionSpec* spec = nullptr;
         for (const OptionSpec& candidate : kOptions) {
-            if (name == candidate.shortName || name == candidate.longName) spec = &candidate;
+            if ((*candidate.shortName && name == candidate.shortName) || name == candidate.longName) spec = &candidate;
         }
         if (spec == nullptr) {
             if (!arg.starts_with("--") && !options.words.empty()) {

@@ -14,7 +14,8 @@ struct ClientOptions {
     bool strict = false;                    // -s / --strict
     bool json = false;                      // -j / --json
     bool help = false;                      // -h / --help
-    std::vector<std::string> words;         // the request, or "status"
+    std::optional<std::string> textfileDir; // --textfile (metrics)
+    std::vector<std::string> words;         // the request, "status" or "metrics"
 };
 
 struct ParsedOptions {

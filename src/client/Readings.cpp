@@ -18,7 +18,9 @@ using M = Metric;
 // Every word `status` shows, and every figure `metrics` writes. Metric names
 // follow node_exporter's power_supply collector (present, online, cyclecount,
 // temp_celsius, charge/charge_full/charge_full_design) in Prometheus base
-// units, so its dashboards carry over.
+// units, so its dashboards carry over. Ampere-hours are written as one word
+// ("amperehours", as node_exporter writes "watthour"): promtool's lint
+// rejects "_hours" as a time unit that should be seconds.
 constexpr Reading kReadings[] = {
     {actionQueryComputer, cmdSerialNumber, U::Text, "serial_number", M::Label, "serial_number", ""},
     {actionQueryComputer, cmdProductName, U::Text, "product_name", M::Label, "product_name", ""},
@@ -44,11 +46,11 @@ constexpr Reading kReadings[] = {
     {actionQueryBattery, cmdRemainPercent, U::Percent, "charge_percent", M::Gauge, "battery_charge_ratio",
      "Charge of the battery as a ratio of its full charge (0 to 1)."},
     {actionQueryBattery, cmdRemainingCapacity, U::MilliampereHours, "remaining_capacity_mah", M::Gauge,
-     "battery_charge_ampere_hours", "Charge left in the battery in ampere-hours."},
+     "battery_charge_amperehours", "Charge left in the battery in ampere-hours."},
     {actionQueryBattery, cmdFullChargeCapacity, U::MilliampereHours, "full_charge_capacity_mah", M::Gauge,
-     "battery_charge_full_ampere_hours", "Charge the battery holds when full, in ampere-hours."},
+     "battery_charge_full_amperehours", "Charge the battery holds when full, in ampere-hours."},
     {actionQueryBattery, cmdDesignCapacity, U::MilliampereHours, "design_capacity_mah", M::Gauge,
-     "battery_charge_full_design_ampere_hours", "Charge the battery was designed to hold, in ampere-hours."},
+     "battery_charge_full_design_amperehours", "Charge the battery was designed to hold, in ampere-hours."},
     {actionQueryBattery, cmdVoltage, U::Millivolts, "voltage_v", M::Gauge, "battery_voltage_volts",
      "Voltage of the battery in volts."},
     {actionQueryBattery, cmdCurrent, U::Milliamperes, "current_a", M::Gauge, "battery_current_amperes",

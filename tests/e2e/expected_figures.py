@@ -101,9 +101,9 @@ def for_people(replies):
 BATTERY_METRICS = {
     "present": ("present", 1),
     "charge_ratio": ("charge_percent", Fraction(1, 100)),
-    "charge_ampere_hours": ("remaining_capacity_mah", Fraction(1, 1000)),
-    "charge_full_ampere_hours": ("full_charge_capacity_mah", Fraction(1, 1000)),
-    "charge_full_design_ampere_hours": ("design_capacity_mah", Fraction(1, 1000)),
+    "charge_amperehours": ("remaining_capacity_mah", Fraction(1, 1000)),
+    "charge_full_amperehours": ("full_charge_capacity_mah", Fraction(1, 1000)),
+    "charge_full_design_amperehours": ("design_capacity_mah", Fraction(1, 1000)),
     "voltage_volts": ("voltage_v", 1),
     "current_amperes": ("current_a", 1),
     "temp_celsius": ("temperature_c", 1),

@@ -15,10 +15,13 @@ std::string helpText(const std::string& programName) {
     text += "Usage: " + programName + " [OPTIONS] SUBJECT VERB WORD [OPTION]\n";
     text += "       " + programName + " [OPTIONS] SUBJECT/VERB/WORD[/OPTION]\n";
     text += "       " + programName + " [OPTIONS] status [--json]\n";
+    text += "       " + programName + " [OPTIONS] metrics [--textfile DIR]\n";
     text += "\n";
     text += "Sends one request to the vorn-ulmar daemon and prints the reply.\n";
     text += "\"status\" prints an overview of the machine; values the daemon answers\n";
     text += "empty are shown as not available (null in JSON).\n";
+    text += "\"metrics\" prints the hardware figures in the Prometheus text format;\n";
+    text += "with --textfile it writes them to DIR/vorn_ulmar.prom for node_exporter.\n";
     text += "\n";
     text += "Options:\n";
     text += "  -e, --endpoint URL     daemon address (default " + defaultEndpoint() + ")\n";
@@ -27,11 +30,13 @@ std::string helpText(const std::string& programName) {
             std::to_string(kDefaultTimeoutMs) + ")\n";
     text += "  -s, --strict           exit 1 when a reply is empty\n";
     text += "  -j, --json             status as one JSON object\n";
+    text += "      --textfile DIR     metrics into DIR/vorn_ulmar.prom, replaced atomically\n";
     text += "  -h, --help             this text\n";
     text += "  --                     what follows are request words, even if they begin with \"-\"\n";
     text += "\n";
     text += "Exit status: 0 replied, 1 empty reply with --strict, 2 no reply within the\n";
-    text += "timeout, 64 wrong command line or unusable endpoint.\n";
+    text += "timeout (metrics still writes vorn_ulmar_up 0), 64 wrong command line or\n";
+    text += "unusable endpoint, 73 the --textfile directory cannot be written.\n";
 
     size_t width = 0;
     for (const CatalogueEntry& entry : requestCatalogue()) {

@@ -85,7 +85,8 @@ ParsedOptions parseClientOptions(const std::vector<std::string>& args) {
         }
         const OptionSpec* spec = nullptr;
         for (const OptionSpec& candidate : kOptions) {
-            if ((*candidate.shortName && name == candidate.shortName) || name == candidate.longName) spec = &candidate;
+            const bool isShort = *candidate.shortName != '\0' && name == candidate.shortName;
+            if (isShort || name == candidate.longName) spec = &candidate;
         }
         if (spec == nullptr) {
             if (!arg.starts_with("--") && !options.words.empty()) {

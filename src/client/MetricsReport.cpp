@@ -35,13 +35,15 @@ constexpr DerivedFamily kDerived[] = {
      [](const BatteryDerived& d) {
          return d.healthPercent ? std::optional<double>(*d.healthPercent / 100.0) : std::nullopt;
      }},
-    {"battery_time_to_empty_seconds", "Time until the battery is empty at the present current, while discharging.",
+    {"battery_time_to_empty_seconds",
+     "Time until the battery is empty at the present current, while discharging.",
      [](const BatteryDerived& d) { return wholeSeconds(d.secondsToEmpty); }},
     {"battery_time_to_full_seconds", "Time until the battery is full at the present current, while charging.",
      [](const BatteryDerived& d) { return wholeSeconds(d.secondsToFull); }},
 };
 
-void family(std::string& text, const std::string& name, const char* help, const std::vector<Sample>& samples) {
+void family(std::string& text, const std::string& name, const char* help,
+            const std::vector<Sample>& samples) {
     if (samples.empty()) return;
     const std::string full = kMetricPrefix + name;
     text += "# HELP " + full + " " + help + "\n";
@@ -55,7 +57,8 @@ void family(std::string& text, const std::string& name, const char* help, const 
 
 std::optional<double> quantityOf(const MetricsSnapshot& snapshot, std::optional<int> battery, mqCmdType cmd) {
     for (const MetricReply& reply : snapshot.replies) {
-        if (reply.battery == battery && reply.reading->cmd == cmd) return quantity(reply.reading->unit, reply.reply);
+        if (reply.battery == battery && reply.reading->cmd == cmd)
+            return quantity(reply.reading->unit, reply.reply);
     }
     return std::nullopt;
 }
@@ -64,7 +67,11 @@ std::optional<double> quantityOf(const MetricsSnapshot& snapshot, std::optional<
 size_t utf8Length(const std::string& text, size_t i) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
-    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    size_t length = lead < 0x80           ? 1
+                    : (lead >> 5) == 0x6  ? 2
+                    : (lead >> 4) == 0xE  ? 3
+                    : (lead >> 3) == 0x1E ? 4
+                                          : 0;
     if (length == 0 || i + length > text.size()) return 0;
     uint32_t point = length == 1 ? lead : lead & (0x7F >> length);
     for (size_t k = 1; k < length; ++k) {
@@ -87,7 +94,8 @@ std::optional<MetricsSnapshot> collectMetrics(const Ask& ask) {
             // The battery action reads battery 1 for the option "1" and battery 0 without one.
             auto reply = ask(requestText(reading.action, reading.cmd, battery == 1 ? "1" : ""));
             if (!reply) return std::nullopt;
-            snapshot.replies.push_back({&reading, perBattery ? std::optional<int>(battery) : std::nullopt, *reply});
+            snapshot.replies.push_back(
+                {&reading, perBattery ? std::optional<int>(battery) : std::nullopt, *reply});
         }
     }
     return snapshot;
@@ -95,15 +103,18 @@ std::optional<MetricsSnapshot> collectMetrics(const Ask& ask) {
 
 std::string metricsExposition(const std::optional<MetricsSnapshot>& snapshot) {
     std::string text;
-    family(text, "up", "1 when the vorn-ulmar daemon answered, 0 when it did not.", {{std::nullopt, snapshot ? 1.0 : 0.0}});
+    family(text, "up", "1 when the vorn-ulmar daemon answered, 0 when it did not.",
+           {{std::nullopt, snapshot ? 1.0 : 0.0}});
     if (!snapshot) return text;
 
     std::string labels;
     for (const MetricReply& reply : snapshot->replies) {
         if (reply.reading->metric != Metric::Label || reply.reply.empty()) continue;
-        labels += (labels.empty() ? "" : ",") + std::string(reply.reading->name) + "=\"" + labelValue(reply.reply) + "\"";
+        labels += (labels.empty() ? "" : ",") + std::string(reply.reading->name) + "=\"" +
+                  labelValue(reply.reply) + "\"";
     }
-    text += std::string("# HELP ") + kMetricPrefix + "info Identity of the machine and its software; always 1.\n";
+    text +=
+        std::string("# HELP ") + kMetricPrefix + "info Identity of the machine and its software; always 1.\n";
     text += std::string("# TYPE ") + kMetricPrefix + "info gauge\n";
     text += std::string(kMetricPrefix) + "info{" + labels + "} 1\n";
 
@@ -144,10 +155,14 @@ std::string labelValue(const std::string& text) {
             continue;
         }
         const char c = text[i];
-        if (c == '\\') escaped += "\\\\";
-        else if (c == '"') escaped += "\\\"";
-        else if (c == '\n') escaped += "\\n";
-        else escaped.append(text, i, length);
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '"')
+            escaped += "\\\"";
+        else if (c == '\n')
+            escaped += "\\n";
+        else
+            escaped.append(text, i, length);
         i += length;
     }
     return escaped;

@@ -61,7 +61,8 @@ nlohmann::ordered_json number(std::optional<double> value, int decimals = -1) {
 }
 
 nlohmann::ordered_json inUnit(Unit unit, const std::string& reply) {
-    if (unit == Unit::Text) return reply.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(reply);
+    using Json = nlohmann::ordered_json;
+    if (unit == Unit::Text) return reply.empty() ? Json(nullptr) : Json(reply);
     auto value = quantity(unit, reply);
     if (value && isFlag(unit)) return *value != 0;
     return number(value);

@@ -1,11 +1,12 @@
 #include "client/Textfile.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace vornClient {
 
@@ -28,8 +29,10 @@ std::string writeTextfile(const std::string& directory, const std::string& text)
     while (error.empty() && written < text.size()) {
         const ssize_t n = write(fd, text.data() + written, text.size() - written);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error = failure("cannot write", temporary);
-        else written += static_cast<size_t>(n);
+        if (n < 0)
+            error = failure("cannot write", temporary);
+        else
+            written += static_cast<size_t>(n);
     }
     if (error.empty() && fchmod(fd, 0644) != 0) error = failure("cannot set the mode of", temporary);
     if (error.empty() && fsync(fd) != 0) error = failure("cannot flush", temporary);

@@ -1,5 +1,3 @@
-#include "client/MetricsReport.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "client/MetricsReport.h"
 #include "client/Textfile.h"
 
 namespace vornClient {
@@ -112,9 +111,10 @@ TEST(Metrics, EveryFamilyHasHelpAndTypeBeforeItsSamples) {
 
 TEST(Metrics, InfoLabelsAreEscaped) {
     const std::string text = exposition();
-    EXPECT_NE(text.find("vorn_ulmar_info{serial_number=\"A3S \\\"24\\\"\\\\x\\n\",product_name=\"VORN-A3S-156\","
-                        "service_version=\"2.1.186\"} 1\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("vorn_ulmar_info{serial_number=\"A3S \\\"24\\\"\\\\x\\n\",product_name=\"VORN-A3S-156\","
+                  "service_version=\"2.1.186\"} 1\n"),
+        std::string::npos)
         << text;
     EXPECT_EQ(labelValue("ok \xC3\xA9"), "ok \xC3\xA9");
     EXPECT_EQ(labelValue("bad \xFF\xC3"), "bad \xEF\xBF\xBD\xEF\xBF\xBD");
@@ -142,8 +142,8 @@ TEST(Textfile, ReplacesTheFileWholeAndLeavesNoTemporaryFile) {
     const fs::path target = dir / kTextfileName;
     EXPECT_EQ(writeTextfile(dir, "first\n"), "");
     const fs::file_status status = fs::status(target);
-    EXPECT_EQ(status.permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(status.permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write |
+                                                         fs::perms::group_read | fs::perms::others_read);
     // A reader holding the old file keeps reading it whole.
     std::ifstream held(target);
     EXPECT_EQ(writeTextfile(dir, "second\n"), "");

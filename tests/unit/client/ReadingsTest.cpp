@@ -1,10 +1,9 @@
-#include "client/Readings.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
 
+#include "client/Readings.h"
 #include "client/RequestCatalogue.h"
 
 namespace vornClient {
@@ -35,8 +34,8 @@ const Case kCases[] = {
     {Unit::Millivolts, "", std::nullopt, kNotAvailable},
     {Unit::Volts, "19.25", 19.25, "19.25 V"},
     {Unit::Volts, "12", 12, "12.00 V"},
-    {Unit::Milliamperes, "-850", -0.85, "-0.850 A"},   // discharging
-    {Unit::Milliamperes, "500", 0.5, "+0.500 A"},      // charging
+    {Unit::Milliamperes, "-850", -0.85, "-0.850 A"},  // discharging
+    {Unit::Milliamperes, "500", 0.5, "+0.500 A"},     // charging
     {Unit::Milliamperes, "0", 0, "0.000 A"},
     {Unit::Milliamperes, "-32768", -32.768, "-32.768 A"},
     {Unit::Milliamperes, "", std::nullopt, kNotAvailable},
@@ -101,7 +100,8 @@ const DerivedCase kDerived[] = {
     {"charging above full", 5100, 5010, 5200, 0.2, 5010.0 / 52, std::nullopt, 0},
     {"remaining unknown", std::nullopt, 5010, 5200, -0.85, 5010.0 / 52, std::nullopt, std::nullopt},
     {"design zero", 4360, 5010, 0, -0.85, std::nullopt, 4360.0 / 850 * 3600, std::nullopt},
-    {"nothing", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+    {"nothing", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+     std::nullopt},
 };
 
 void expectNear(std::optional<double> got, std::optional<double> want, const char* what) {

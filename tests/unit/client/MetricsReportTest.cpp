@@ -1,3 +1,5 @@
+#include "client/MetricsReport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "client/MetricsReport.h"
 #include "client/Textfile.h"
 
 namespace vornClient {

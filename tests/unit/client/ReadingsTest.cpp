@@ -1,9 +1,10 @@
+#include "client/Readings.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
 
-#include "client/Readings.h"
 #include "client/RequestCatalogue.h"
 
 namespace vornClient {

@@ -21,6 +21,7 @@ constexpr OptionSpec kOptions[] = {
     {"-c", "--conf_file", Takes::Value},  {"-t", "--timeout", Takes::Value},
     {"-s", "--strict", Takes::Nothing},   {"-j", "--json", Takes::Nothing},
     {"-E", "--events", Takes::Value},
+    {"", "--textfile", Takes::Value},
 };
 
 std::optional<int> parseTimeout(const std::string& text) {
@@ -50,6 +51,10 @@ std::string apply(ClientOptions& options, const OptionSpec& spec, const std::str
     if (name == "--conf_file") {
         if (value.empty()) return "--conf_file needs a file name";
         options.configPath = value;
+    }
+    if (name == "--textfile") {
+        if (value.empty()) return "--textfile needs a directory";
+        options.textfileDir = value;
     }
     if (name == "--timeout") {
         auto timeout = parseTimeout(value);
@@ -85,7 +90,8 @@ ParsedOptions parseClientOptions(const std::vector<std::string>& args) {
         }
         const OptionSpec* spec = nullptr;
         for (const OptionSpec& candidate : kOptions) {
-            if (name == candidate.shortName || name == candidate.longName) spec = &candidate;
+            const bool isShort = *candidate.shortName != '\0' && name == candidate.shortName;
+            if (isShort || name == candidate.longName) spec = &candidate;
         }
         if (spec == nullptr) {
             if (!arg.starts_with("--") && !options.words.empty()) {

@@ -15,7 +15,8 @@ struct ClientOptions {
     bool strict = false;                    // -s / --strict
     bool json = false;                      // -j / --json
     bool help = false;                      // -h / --help
-    std::vector<std::string> words;         // the request, "status", or "watch" and prefixes
+    std::optional<std::string> textfileDir; // --textfile (metrics)
+    std::vector<std::string> words;         // the request, "status", "metrics", or "watch" and prefixes
 };
 
 struct ParsedOptions {

@@ -16,6 +16,7 @@ std::string helpText(const std::string& programName) {
     text += "       " + programName + " [OPTIONS] SUBJECT/VERB/WORD[/OPTION]\n";
     text += "       " + programName + " [OPTIONS] status [--json]\n";
     text += "       " + programName + " [OPTIONS] watch [--json] [TOPIC-PREFIX...]\n";
+    text += "       " + programName + " [OPTIONS] metrics [--textfile DIR]\n";
     text += "\n";
     text += "Sends one request to the vorn-ulmar daemon and prints the reply.\n";
     text += "\"status\" prints an overview of the machine; values the daemon answers\n";
@@ -23,6 +24,8 @@ std::string helpText(const std::string& programName) {
     text += "\"watch\" prints the current values, then one line per change the daemon\n";
     text += "publishes (\"HH:MM:SS topic value\"), until Ctrl-C; prefixes such as\n";
     text += "\"battery/1/\" or \"computer/AdaptorStatus\" select topics.\n";
+    text += "\"metrics\" prints the hardware figures in the Prometheus text format;\n";
+    text += "with --textfile it writes them to DIR/vorn_ulmar.prom for node_exporter.\n";
     text += "\n";
     text += "Options:\n";
     text += "  -e, --endpoint URL     daemon address (default " + defaultEndpoint() + ")\n";
@@ -37,7 +40,8 @@ std::string helpText(const std::string& programName) {
     text += "  --                     what follows are request words, even if they begin with \"-\"\n";
     text += "\n";
     text += "Exit status: 0 replied, 1 empty reply with --strict, 2 no reply within the\n";
-    text += "timeout, 64 wrong command line or unusable endpoint.\n";
+    text += "timeout (metrics still writes vorn_ulmar_up 0), 64 wrong command line or\n";
+    text += "unusable endpoint, 73 the --textfile directory cannot be written.\n";
 
     size_t width = 0;
     for (const CatalogueEntry& entry : requestCatalogue()) {

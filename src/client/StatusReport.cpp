@@ -1,6 +1,8 @@
 #include "client/StatusReport.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include "client/RequestCatalogue.h"
@@ -9,7 +11,6 @@ namespace vornClient {
 
 namespace {
 
-constexpr const char* kNotAvailable = "not available";
 constexpr int kBatteries = 2;
 
 struct SectionHeading {
@@ -30,6 +31,42 @@ constexpr SectionHeading kSections[] = {
 
 // The battery action reads battery 1 for the option "1" and battery 0 without one.
 std::string batteryOption(int battery) { return battery == 0 ? "" : std::to_string(battery); }
+
+Unit unitOf(const StatusValue& value) { return value.reading ? value.reading->unit : Unit::Text; }
+
+std::optional<double> valueOf(const StatusSection& section, vornServer::mqCmdType cmd) {
+    for (const StatusValue& value : section.values) {
+        if (value.reading && value.reading->cmd == cmd) return quantity(value.reading->unit, value.value);
+    }
+    return std::nullopt;
+}
+
+BatteryDerived derive(const StatusSection& battery) {
+    using namespace vornServer;
+    return deriveBattery(valueOf(battery, cmdRemainingCapacity), valueOf(battery, cmdFullChargeCapacity),
+                         valueOf(battery, cmdDesignCapacity), valueOf(battery, cmdCurrent));
+}
+
+// A number as JSON: whole numbers as integers ("5200", not "5200.0");
+// `decimals` rounds first (seconds to whole seconds).
+nlohmann::ordered_json number(std::optional<double> value, int decimals = -1) {
+    if (!value) return nullptr;
+    double shown = *value;
+    if (decimals >= 0) {
+        const double scale = std::pow(10.0, decimals);
+        shown = std::round(shown * scale) / scale;
+    }
+    if (std::trunc(shown) == shown && std::fabs(shown) < 9e15) return static_cast<int64_t>(shown);
+    return shown;
+}
+
+nlohmann::ordered_json inUnit(Unit unit, const std::string& reply) {
+    using Json = nlohmann::ordered_json;
+    if (unit == Unit::Text) return reply.empty() ? Json(nullptr) : Json(reply);
+    auto value = quantity(unit, reply);
+    if (value && isFlag(unit)) return *value != 0;
+    return number(value);
+}
 
 }  // namespace
 
@@ -58,7 +95,8 @@ std::optional<StatusReport> collectStatus(const Ask& ask) {
                 if (entry.group != heading.group) continue;
                 auto reply = ask(requestText(entry.action, entry.cmd, option));
                 if (!reply) return std::nullopt;
-                section.values.push_back({commandWord(entry.cmd), entry.label, *reply});
+                section.values.push_back(
+                    {commandWord(entry.cmd), entry.label, *reply, findReading(entry.action, entry.cmd)});
             }
             report.sections.push_back(std::move(section));
         }
@@ -67,34 +105,53 @@ std::optional<StatusReport> collectStatus(const Ask& ask) {
 }
 
 std::string statusText(const StatusReport& report) {
+    std::vector<std::vector<std::pair<std::string, std::string>>> lines;
     size_t width = 0;
     for (const StatusSection& section : report.sections) {
-        for (const StatusValue& value : section.values) width = std::max(width, value.label.size());
+        auto& shown = lines.emplace_back();
+        for (const StatusValue& value : section.values) {
+            shown.emplace_back(value.label, forPeople(unitOf(value), value.value));
+        }
+        if (section.battery) {
+            const BatteryDerived derived = derive(section);
+            shown.emplace_back("Health", derived.healthPercent ? fixed(*derived.healthPercent, 1) + " %"
+                                                               : kNotAvailable);
+            if (derived.secondsToEmpty) shown.emplace_back("Time to empty", duration(*derived.secondsToEmpty));
+            if (derived.secondsToFull) shown.emplace_back("Time to full", duration(*derived.secondsToFull));
+        }
+        for (const auto& [label, _] : shown) width = std::max(width, label.size());
     }
     std::string text;
-    for (const StatusSection& section : report.sections) {
+    for (size_t i = 0; i < report.sections.size(); ++i) {
         if (!text.empty()) text += "\n";
-        text += section.title + "\n";
-        for (const StatusValue& value : section.values) {
-            text += "  " + value.label + ":" + std::string(width - value.label.size() + 1, ' ');
-            text += value.value.empty() ? kNotAvailable : value.value;
-            text += "\n";
+        text += report.sections[i].title + "\n";
+        for (const auto& [label, shown] : lines[i]) {
+            text += "  " + label + ":" + std::string(width - label.size() + 1, ' ') + shown + "\n";
         }
     }
     return text;
 }
 
 std::string statusJson(const StatusReport& report) {
-    nlohmann::ordered_json root = nlohmann::ordered_json::object();
+    using Json = nlohmann::ordered_json;
+    Json root = Json::object();
     for (const StatusSection& section : report.sections) {
-        nlohmann::ordered_json values = nlohmann::ordered_json::object();
+        Json values = Json::object();
+        Json raw = Json::object();
         if (section.battery) values["index"] = *section.battery;
         for (const StatusValue& value : section.values) {
-            values[value.word] = value.value.empty() ? nlohmann::ordered_json(nullptr)
-                                                     : nlohmann::ordered_json(value.value);
+            raw[value.word] = value.value.empty() ? Json(nullptr) : Json(value.value);
+            if (value.reading) values[value.reading->key] = inUnit(value.reading->unit, value.value);
         }
         if (section.battery) {
-            if (!root.contains(section.key)) root[section.key] = nlohmann::ordered_json::array();
+            const BatteryDerived derived = derive(section);
+            values["health_percent"] = number(derived.healthPercent);
+            values["time_to_empty_s"] = number(derived.secondsToEmpty, 0);
+            values["time_to_full_s"] = number(derived.secondsToFull, 0);
+        }
+        values["raw"] = std::move(raw);
+        if (section.battery) {
+            if (!root.contains(section.key)) root[section.key] = Json::array();
             root[section.key].push_back(std::move(values));
         } else {
             root[section.key] = std::move(values);

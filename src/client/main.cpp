@@ -8,6 +8,7 @@
 #include "client/ClientOptions.h"
 #include "client/Endpoint.h"
 #include "client/HelpText.h"
+#include "client/MetricsCommand.h"
 #include "client/RequestSocket.h"
 #include "client/StatusReport.h"
 #include "client/WatchCommand.h"
@@ -83,7 +84,9 @@ int main(int argc, char** argv) {
     if (options.words.empty()) return usageError("no request given");
     const bool status = options.words.size() == 1 && options.words[0] == "status";
     const bool watch = options.words[0] == "watch";
+    const bool metrics = options.words.size() == 1 && options.words[0] == "metrics";
     if (options.json && !status && !watch) return usageError("--json applies to status and watch only");
+    if (options.textfileDir && !metrics) return usageError("--textfile applies to metrics only");
 
     std::string endpoint = vornClient::defaultEndpoint();
     if (options.endpoint) {
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
     try {
         vornClient::RequestSocket socket(endpoint, options.timeoutMs);
         if (watch) return runWatch(socket, options, events);
+        if (metrics) return vornClient::runMetrics(socket, options, noReply);
         return status ? runStatus(socket, options) : runRequest(socket, options);
     } catch (const zmq::error_t& error) {
         std::cerr << kProgram << ": cannot use endpoint " << (events.empty() ? endpoint : endpoint + " / " + events)

@@ -30,6 +30,11 @@ UNIT = Path("/lib/systemd/system/vorn-ulmar.service")
 LOG_DIR = Path("/var/log/vorn-ulmar")
 CONTROL_GROUP = "vorn-ulmar"
 WANTS_LINK = Path("/etc/systemd/system/multi-user.target.wants/vorn-ulmar.service")
+METRICS_SERVICE = Path("/lib/systemd/system/vorn-ulmar-metrics.service")
+METRICS_TIMER = Path("/lib/systemd/system/vorn-ulmar-metrics.timer")
+TIMER_LINK = Path("/etc/systemd/system/timers.target.wants/vorn-ulmar-metrics.timer")
+TEXTFILE_DIR = Path("/var/lib/prometheus/node-exporter")
+RULES = "/usr/share/vorn-ulmar/prometheus/vorn-ulmar-rules.yml"
 
 # Path in the package, and whether it is a program.
 PACKAGE_FILES = [
@@ -38,6 +43,10 @@ PACKAGE_FILES = [
     ("/lib/systemd/system/vorn-ulmar.service", False),
     ("/etc/logrotate.d/vorn-ulmar", False),
     ("/usr/share/vorn-ulmar/vorn-ulmar.conf", False),
+    (str(METRICS_SERVICE), False),
+    (str(METRICS_TIMER), False),
+    (RULES, False),
+    ("/usr/share/vorn-ulmar/prometheus/vorn-ulmar-rules.test.yml", False),
 ]
 
 
@@ -213,9 +222,41 @@ def test_install_places_the_files_and_the_example_configuration(installed):
 
 
 @pytest.mark.skipif(shutil.which("systemd-analyze") is None, reason="no systemd-analyze")
-def test_installed_unit_verifies(installed):
-    result = run("systemd-analyze", "verify", str(UNIT), check=False)
+@pytest.mark.parametrize("unit", [UNIT, METRICS_SERVICE, METRICS_TIMER], ids=lambda u: u.name)
+def test_installed_unit_verifies(installed, unit):
+    result = run("systemd-analyze", "verify", str(unit), check=False)
     assert result.returncode == 0, result.stderr
+
+
+def unit_settings(path):
+    return dict(line.split("=", 1) for line in Path(path).read_text().splitlines()
+                if "=" in line and not line.startswith("#"))
+
+
+def test_metrics_timer_runs_ulmarctl_every_30_s_into_the_textfile_directory(installed):
+    assert TIMER_LINK.is_symlink(), "the timer is enabled"
+    timer = unit_settings(METRICS_TIMER)
+    assert timer["OnUnitActiveSec"] == "30s" and timer["WantedBy"] == "timers.target"
+    service = unit_settings(METRICS_SERVICE)
+    assert service["ExecStart"].split() == ["/usr/bin/ulmarctl", "-c", str(CONFIG), "metrics",
+                                            "--textfile", str(TEXTFILE_DIR)]
+    assert service["ReadWritePaths"] == str(TEXTFILE_DIR)
+    assert service["ConditionPathIsDirectory"] == str(TEXTFILE_DIR)
+    # Root's user id for the directory root owns, with no capability at all.
+    assert service["CapabilityBoundingSet"] == "" and service["ProtectSystem"] == "strict"
+    assert service["SuccessExitStatus"] == "2"
+
+
+def test_installed_ulmarctl_writes_the_textfile_and_the_rules_check(installed, start_daemon, tmp_path):
+    daemon = start_daemon(product="arvel3s")
+    result = run("/usr/bin/ulmarctl", "-c", str(daemon.config), "metrics", "--textfile", str(tmp_path))
+    assert result.returncode == 0, result.stderr
+    text = (tmp_path / "vorn_ulmar.prom").read_text()
+    assert "vorn_ulmar_up 1\n" in text
+    if shutil.which("promtool"):
+        assert run("promtool", "check", "rules", RULES, check=False).returncode == 0
+        tests = run("promtool", "test", "rules", RULES.replace(".yml", ".test.yml"), check=False)
+        assert tests.returncode == 0, tests.stdout + tests.stderr
 
 
 def test_installed_programs_serve_a_simulated_product(installed, start_daemon, monkeypatch):
@@ -223,8 +264,8 @@ def test_installed_programs_serve_a_simulated_product(installed, start_daemon, m
     daemon = start_daemon(product="arvel3s")
     result = run("/usr/bin/ulmarctl", "-c", str(daemon.config), "status", "--json")
     status = json.loads(result.stdout)
-    assert status["identity"]["SerialNumber"] == daemon.ask("computer/query/SerialNumber") != ""
-    assert status["batteries"][1]["RemainPercent"] == daemon.ask("battery/query/RemainPercent/1") != ""
+    assert status["identity"]["raw"]["SerialNumber"] == daemon.ask("computer/query/SerialNumber") != ""
+    assert status["batteries"][1]["raw"]["RemainPercent"] == daemon.ask("battery/query/RemainPercent/1") != ""
 
 
 def test_installed_client_reaches_the_unix_socket(installed, start_daemon, monkeypatch, tmp_path):
@@ -246,9 +287,13 @@ def test_reinstall_keeps_an_edited_configuration(installed):
 
 
 def test_purge_leaves_only_the_configuration(installed):
-    # What the running service would have left.
+    # What the running service and the metrics timer would have left.
     LOG_DIR.mkdir(exist_ok=True)
     (LOG_DIR / "vorn-ulmar.log").write_text("a log line\n")
+    written = TEXTFILE_DIR / "vorn_ulmar.prom"
+    textfile_dir_existed = TEXTFILE_DIR.is_dir()
+    TEXTFILE_DIR.mkdir(parents=True, exist_ok=True)
+    written.write_text("vorn_ulmar_up 1\n")
     kept = CONFIG.read_text()
     apt_get("purge", "vorn-ulmar")
     assert installed_status() == "not-installed"
@@ -257,4 +302,9 @@ def test_purge_leaves_only_the_configuration(installed):
     assert not LOG_DIR.exists()
     assert not WANTS_LINK.is_symlink()
     assert not Path("/etc/systemd/system/vorn-ulmar.service").is_symlink(), "no mask left"
+    assert not TIMER_LINK.is_symlink()
+    assert not Path("/etc/systemd/system/vorn-ulmar-metrics.timer").is_symlink(), "no mask left"
+    assert not written.exists(), "no stale figures for node_exporter"
+    if not textfile_dir_existed:
+        TEXTFILE_DIR.rmdir()
     assert CONFIG.read_text() == kept

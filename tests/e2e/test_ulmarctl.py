@@ -103,44 +103,54 @@ def test_status_json_holds_the_daemons_values(start_daemon, product):
     result, status = status_json(daemon)
     assert result.returncode == 0
     for section, words in REQUIRED.items():
-        assert set(words) <= set(status[section]), section
+        assert set(words) <= set(status[section]["raw"]), section
     for section in FIXED_SECTIONS:
-        for word, value in status[section].items():
+        for word, value in status[section]["raw"].items():
             reply = daemon.ask(f"computer/query/{word}")
             assert value == (reply or None), (section, word)
     assert [b["index"] for b in status["batteries"]] == [0, 1]
     for battery in status["batteries"]:
-        assert set(BATTERY_WORDS) <= set(battery)
+        assert set(BATTERY_WORDS) <= set(battery["raw"])
         option = "/1" if battery["index"] == 1 else ""
         for word in BATTERY_WORDS:
             reply = daemon.ask(f"battery/query/{word}{option}")
-            assert battery[word] == (reply or None), (battery["index"], word)
-    assert status["system"]["HostName"] == daemon.ask("linux/query/HostName")
+            assert battery["raw"][word] == (reply or None), (battery["index"], word)
+    assert status["system"]["host_name"] == status["system"]["raw"]["HostName"] \
+        == daemon.ask("linux/query/HostName")
 
 
-def test_status_text_shows_the_json_values_and_not_available_for_empty(daemon):
+def test_status_text_shows_every_json_value_and_not_available_for_empty(daemon):
     _, status = status_json(daemon)
     text = ulmarctl(*at(daemon), "status")
     assert text.returncode == 0
-    # Every value in JSON order; the sampled sections (figures of the monitors,
-    # which may change between the two calls) come last and count only by number.
-    expected = []
-    for section, content in status.items():
-        for entry in content if isinstance(content, list) else [content]:
-            sampled = section in SAMPLED_SECTIONS
-            expected += [(sampled, v) for k, v in entry.items() if k != "index"]
-    shown = [line.split(":", 1)[1].strip() for line in text.stdout.splitlines() if line.startswith("  ")]
-    assert len(shown) == len(expected)
-    assert (False, None) in expected, "the simulated product leaves some values empty"
-    for (sampled, value), line in zip(expected, shown):
-        if not sampled:
-            assert line == ("not available" if value is None else value)
+    # Sections in JSON order, each value in the order of its raw replies (a
+    # battery adds its health and time after them); texts are shown as
+    # written, empty replies as "not available". The sampled sections
+    # (figures of the monitors, which may change between the two calls) count
+    # only by number.
+    blocks = [block.splitlines() for block in text.stdout.split("\n\n")]
+    entries = [(section, entry) for section, content in status.items()
+               for entry in (content if isinstance(content, list) else [content])]
+    assert len(blocks) == len(entries)
+    empty_seen = False
+    for (section, entry), block in zip(entries, blocks):
+        shown = [line.split(":", 1)[1].strip() for line in block[1:]]
+        raw = list(entry["raw"].values())
+        assert len(shown) >= len(raw), section
+        for value, line in zip(raw, shown):
+            if value is None and section not in SAMPLED_SECTIONS:
+                empty_seen = True
+                assert line == "not available", section
+            if section == "identity":
+                assert line == value
+    assert empty_seen, "the simulated product leaves some values empty"
 
 
 def test_status_strict_fails_when_a_value_is_not_available(daemon):
     result, status = status_json(daemon, "--strict")
     assert result.returncode == STRICT_EMPTY
-    assert status["power"]["PowerSupplyModel"] is None
+    assert status["power"]["raw"]["PowerSupplyModel"] is None
+    assert status["power"]["power_supply_model"] is None
 
 
 def test_endpoint_comes_from_the_configuration_file(start_daemon, tmp_path):

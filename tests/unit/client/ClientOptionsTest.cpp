@@ -87,8 +87,20 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"timeout_huge", {"-t", "99999999999", "status"}, "--timeout"},
                       RefusedCase{"endpoint_empty", {"--endpoint=", "status"}, "--endpoint"},
                       RefusedCase{"config_missing", {"status", "-c"}, "--conf_file"},
-                      RefusedCase{"flag_with_value", {"--strict=yes", "status"}, "--strict"}),
+                      RefusedCase{"flag_with_value", {"--strict=yes", "status"}, "--strict"},
+                      RefusedCase{"textfile_missing", {"metrics", "--textfile"}, "--textfile"},
+                      RefusedCase{"textfile_empty", {"metrics", "--textfile="}, "--textfile"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextfileOption, TakesTheDirectoryAnywhere) {
+    for (const Words& args : {Words{"metrics", "--textfile", "/var/lib/x"}, Words{"--textfile=/var/lib/x", "metrics"}}) {
+        ParsedOptions parsed = parseClientOptions(args);
+        ASSERT_EQ(parsed.error, "");
+        EXPECT_EQ(parsed.options.words, Words{"metrics"});
+        EXPECT_EQ(parsed.options.textfileDir, "/var/lib/x");
+    }
+    EXPECT_FALSE(parseClientOptions({"metrics"}).options.textfileDir.has_value());
+}
 
 TEST(JoinRequest, JoinsWordsWithSlashesAndKeepsOneWordAsWritten) {
     const std::pair<Words, std::string> cases[] = {

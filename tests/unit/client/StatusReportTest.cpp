@@ -57,37 +57,89 @@ TEST(CollectStatus, StopsAtTheFirstUnansweredRequest) {
     }
 }
 
+const Reading* reading(mqActionType action, mqCmdType cmd) { return findReading(action, cmd); }
+
 StatusReport sample() {
+    const auto battery = [](const char* percent, const char* current) {
+        return std::vector<StatusValue>{
+            {"RemainPercent", "Remaining percent", percent, reading(actionQueryBattery, cmdRemainPercent)},
+            {"DesignCapacity", "Design capacity", "5200", reading(actionQueryBattery, cmdDesignCapacity)},
+            {"FullChargeCapacity", "Full charge capacity", "5010",
+             reading(actionQueryBattery, cmdFullChargeCapacity)},
+            {"RemainingCapacity", "Remaining capacity", "4360", reading(actionQueryBattery, cmdRemainingCapacity)},
+            {"Voltage", "Voltage", "16420", reading(actionQueryBattery, cmdVoltage)},
+            {"Current", "Current", current, reading(actionQueryBattery, cmdCurrent)},
+            {"Temperature", "Temperature", "3006", reading(actionQueryBattery, cmdTemperature)},
+        };
+    };
     StatusReport report;
     report.sections.push_back({"identity", "Identity", std::nullopt,
-                               {{"SerialNumber", "Serial number", "A3S-1"}, {"ProductName", "Product name", ""}}});
-    report.sections.push_back({"batteries", "Battery 0", 0, {{"RemainPercent", "Remaining percent", "87"}}});
-    report.sections.push_back({"batteries", "Battery 1", 1, {{"RemainPercent", "Remaining percent", ""}}});
-    report.sections.push_back({"network", "Network", std::nullopt, {{"WLANSSID", "Wireless SSID", "plant \"A\"\n"}}});
+                               {{"SerialNumber", "Serial number", "A3S-1", reading(actionQueryComputer, cmdSerialNumber)},
+                                {"ProductName", "Product name", "", reading(actionQueryComputer, cmdProductName)}}});
+    report.sections.push_back({"power", "Power", std::nullopt,
+                               {{"AdaptorStatus", "AC adaptor", "Plugout", reading(actionQueryComputer, cmdAdaptorStatus)}}});
+    report.sections.push_back({"batteries", "Battery 0", 0, battery("87", "-850")});
+    report.sections.push_back({"batteries", "Battery 1", 1, battery("", "")});
+    report.sections.push_back({"system", "System", std::nullopt,
+                               {{"DiskLifespan", "Disk life left", "-1.00", reading(actionQueryLinux, cmdDiskLifespan)}}});
+    report.sections.push_back({"network", "Network", std::nullopt,
+                               {{"WLANSSID", "Wireless SSID", "plant \"A\"\n", reading(actionQueryLinux, cmdWLANSSID)}}});
     return report;
 }
 
-TEST(StatusText, ShowsEveryValueAndEmptyOnesAsNotAvailable) {
+TEST(StatusText, ShowsEveryValueInUnitsAndMissingOnesAsNotAvailable) {
     const std::string text = statusText(sample());
-    for (const char* line : {"Identity\n", "  Serial number:     A3S-1\n", "  Product name:      not available\n",
-                             "Battery 0\n", "  Remaining percent: 87\n", "Battery 1\n",
-                             "  Remaining percent: not available\n"}) {
+    for (const char* line : {"Identity\n", "  Serial number:        A3S-1\n", "  Product name:         not available\n",
+                             "  AC adaptor:           unplugged\n", "Battery 0\n", "  Remaining percent:    87 %\n",
+                             "  Voltage:              16.42 V\n", "  Current:              -0.850 A\n",
+                             "  Temperature:          27.5 °C\n", "  Full charge capacity: 5010 mAh\n",
+                             "  Health:               96.3 %\n", "  Time to empty:        5 h 8 min\n", "Battery 1\n",
+                             "  Remaining percent:    not available\n", "  Disk life left:       not available\n"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\nin:\n" << text;
     }
     EXPECT_LT(text.find("Battery 0"), text.find("Battery 1"));
+    // Battery 1 has no current: neither time is shown.
+    EXPECT_EQ(text.find("Time to", text.find("Battery 1")), std::string::npos);
 }
 
-TEST(StatusJson, OneObjectWithNullForEmptyValuesAndTheBatteriesAsAnArray) {
+TEST(StatusJson, NumbersInTheirUnitsNullForMissingAndTheRawRepliesByWord) {
     const auto json = nlohmann::json::parse(statusJson(sample()));
-    EXPECT_EQ(json["identity"]["SerialNumber"], "A3S-1");
-    EXPECT_TRUE(json["identity"]["ProductName"].is_null());
+    EXPECT_EQ(json["identity"]["serial_number"], "A3S-1");
+    EXPECT_TRUE(json["identity"]["product_name"].is_null());
+    EXPECT_EQ(json["identity"]["raw"]["SerialNumber"], "A3S-1");
+    EXPECT_TRUE(json["identity"]["raw"]["ProductName"].is_null());
+    EXPECT_EQ(json["power"]["adaptor_online"], false);
     ASSERT_TRUE(json["batteries"].is_array());
     ASSERT_EQ(json["batteries"].size(), 2u);
-    EXPECT_EQ(json["batteries"][0]["index"], 0);
-    EXPECT_EQ(json["batteries"][0]["RemainPercent"], "87");
-    EXPECT_EQ(json["batteries"][1]["index"], 1);
-    EXPECT_TRUE(json["batteries"][1]["RemainPercent"].is_null());
-    EXPECT_EQ(json["network"]["WLANSSID"], "plant \"A\"\n");
+    const auto& first = json["batteries"][0];
+    EXPECT_EQ(first["index"], 0);
+    EXPECT_EQ(first["charge_percent"], 87);
+    EXPECT_TRUE(first["charge_percent"].is_number_integer());
+    EXPECT_EQ(first["voltage_v"], 16.42);
+    EXPECT_EQ(first["current_a"], -0.85);
+    EXPECT_DOUBLE_EQ(first["temperature_c"].get<double>(), 27.45);
+    EXPECT_EQ(first["design_capacity_mah"], 5200);
+    EXPECT_DOUBLE_EQ(first["health_percent"].get<double>(), 5010.0 / 5200.0 * 100.0);
+    EXPECT_EQ(first["time_to_empty_s"], 18466);  // 4360 mAh at 850 mA
+    EXPECT_TRUE(first["time_to_full_s"].is_null());
+    EXPECT_EQ(first["raw"]["Voltage"], "16420");
+    EXPECT_EQ(first["raw"]["Temperature"], "3006");
+    const auto& second = json["batteries"][1];
+    EXPECT_EQ(second["index"], 1);
+    EXPECT_TRUE(second["charge_percent"].is_null());
+    EXPECT_TRUE(second["raw"]["RemainPercent"].is_null());
+    EXPECT_TRUE(second["time_to_empty_s"].is_null());
+    EXPECT_TRUE(json["system"]["disk_life_percent"].is_null()) << "-1.00 means unknown";
+    EXPECT_EQ(json["system"]["raw"]["DiskLifespan"], "-1.00");
+    EXPECT_EQ(json["network"]["wlan_ssid"], "plant \"A\"\n");
+}
+
+TEST(CollectStatus, EveryStatusValueHasAReading) {
+    auto report = collectStatus(echo);
+    ASSERT_TRUE(report.has_value());
+    for (const StatusSection& section : report->sections) {
+        for (const StatusValue& value : section.values) EXPECT_NE(value.reading, nullptr) << value.word;
+    }
 }
 
 TEST(StatusReport, AnyMissingOnlyWhenAValueIsEmpty) {

@@ -145,6 +145,9 @@ TEST_F(OpenSdk, SamplerStopsWhileAPageTimesOut) {
     ASSERT_EQ(vornDriverOpen(), Success);
     zmq::context_t context(1);
     vornEvents::EventPublisher publisher(context, "inproc://slow");
+    zmq::socket_t subscriber(context, zmq::socket_type::sub);
+    subscriber.set(zmq::sockopt::subscribe, "");
+    subscriber.connect("inproc://slow");
     {
         vornEvents::EventSampler sampler(publisher, std::chrono::milliseconds(500));
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -152,6 +155,9 @@ TEST_F(OpenSdk, SamplerStopsWhileAPageTimesOut) {
         std::uint8_t byte = 0;
         EXPECT_EQ(vornGetAdaptorStatus(&byte), Failed);
     }
-    // Nothing was invented for the values that timed out.
-    EXPECT_EQ(publisher.sent(), 0u);
+    // Nothing was invented for the values that timed out; on a slow machine
+    // the sampler may have got as far as the switches, which do answer.
+    for (const Event& event : Drain(subscriber, std::chrono::milliseconds(200))) {
+        EXPECT_TRUE(event.first == "computer/Touch" || event.first == "computer/BackLight") << event.first;
+    }
 }

@@ -8,6 +8,7 @@
 #include "protocol/KeyValueParser.h"
 #include "protocol/Numbers.h"
 #include "server/log/Log.h"
+#include "trace/TraceSetup.h"
 
 namespace vornServer {
 
@@ -27,6 +28,7 @@ ConfigFileValues readConfigFile(std::istream& in) {
     bool portSeen = false;
     bool addressSeen = false;
     bool maxSeen = false;
+    bool traceSeen = false;
     std::string line;
     while (std::getline(in, line)) {
         KeyValueItem* item = parser.parseKeyValue(line);
@@ -55,6 +57,11 @@ ConfigFileValues readConfigFile(std::istream& in) {
                     values.problems += "zmq-max-request is not a positive number: " + item->value + "\n";
                 }
                 break;
+            case keyEcTrace:
+                if (traceSeen) break;
+                traceSeen = true;
+                values.ecTrace = item->value;
+                break;
             default:
                 break;
         }
@@ -69,6 +76,8 @@ bool mqServer::readConfig(const std::string& path) {
     if (!values.problems.empty()) LOGW << values.problems;
     if (values.address) settings.address = *values.address;
     if (values.maxRequest) settings.maxRequest = *values.maxRequest;
+    // Taken when the SDK opens the controller's ports, that is at start.
+    if (values.ecTrace) vornTrace::SetConfiguredTraceFile(*values.ecTrace);
     if (!values.port) return false;
     settings.port = *values.port;
     std::cout << "Read zmq port: " << settings.port << std::endl;

@@ -15,6 +15,7 @@ struct ConfigFileValues {
     std::optional<int32_t> port;
     std::optional<std::string> address;
     std::optional<int64_t> maxRequest;
+    std::optional<std::string> ecTrace;  // "ec-trace": file for the controller trace, empty for none
     std::string problems;  // one line per ignored value, for the log
 };
 

@@ -16,6 +16,7 @@ enum KeyId : int32_t {
     keyCriticalPowerAction = 5,
     keyZmqAddress = 6,
     keyZmqMaxRequest = 7,
+    keyEcTrace = 8,
 };
 
 // One "key=value" line.

@@ -14,7 +14,8 @@ KeyValueParser::KeyValueParser()
                {"PercentageAction", keyPercentageAction},
                {"CriticalPowerAction", keyCriticalPowerAction},
                {"zmq-address", keyZmqAddress},
-               {"zmq-max-request", keyZmqMaxRequest}} {}
+               {"zmq-max-request", keyZmqMaxRequest},
+               {"ec-trace", keyEcTrace}} {}
 
 KeyValueParser::~KeyValueParser() { LOGD << "Delete object"; }
 

@@ -188,7 +188,7 @@ json ProfileJson(const TraceRecord& record, const Seen& seen, std::vector<std::s
     for (const auto& [key, status] : seen.faulted) {
         if (seen.completed.count(key)) {
             notes.push_back("page " + Hex(key.first) + "/" + Hex(key.second) + " both completed and " +
-                            StatusName(status) + "ed: kept as working");
+                            (status == Status::Timeout ? "timed out" : "failed") + ": kept as working");
             continue;
         }
         faults.push_back({{"command", Hex(key.first)},
@@ -321,8 +321,8 @@ ConvertedProfile ConvertTrace(const TraceRecord& record) {
         out.notes.push_back(std::to_string(record.badLines) + " lines not understood, the first at line " +
                             std::to_string(record.firstBadLine));
     if (seen.unstarted != 0 || seen.unfinished != 0)
-        out.notes.push_back(std::to_string(seen.unstarted + seen.unfinished) +
-                            " transactions never started or never finished: left out");
+        out.notes.push_back("transactions that never started or never finished, left out: " +
+                            std::to_string(seen.unstarted + seen.unfinished));
 
     size_t functions = 0;
     const auto uncovered = UncoveredFunctions(record, functions);

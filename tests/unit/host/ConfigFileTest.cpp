@@ -55,4 +55,13 @@ TEST(ConfigFile, AddressAndRequestLimit) {
     EXPECT_EQ(readConfigFile(ip).address, "192.168.1.20");
 }
 
+TEST(ConfigFile, ControllerTraceFile) {
+    std::istringstream in("ec-trace=/var/log/vorn-ulmar-ec.trace\nec-trace=/tmp/second\n");
+    EXPECT_EQ(readConfigFile(in).ecTrace, "/var/log/vorn-ulmar-ec.trace");
+    std::istringstream off("ec-trace=\n");
+    EXPECT_EQ(readConfigFile(off).ecTrace, "");
+    std::istringstream absent("zmq-port=5650\n");
+    EXPECT_FALSE(readConfigFile(absent).ecTrace);
+}
+
 }  // namespace

@@ -137,7 +137,7 @@ void Gather(const ECTransaction& t, Seen& seen) {
         }
         seen.devices.insert(*device);
         const PageKey data{*device, second.value_or(0)};
-        if (kind && (*kind & 0x80)) {
+        if (kind && (*kind & CECUtility::BusWriteKind)) {
             seen.busWritten.insert(data);
         } else if (!seen.busWritten.count(data)) {
             auto bytes = BusBytes(t.read);

@@ -50,6 +50,7 @@ public:
     static constexpr int BusMaxLength = 16;
     static constexpr int FinishPolls = 100;
     static constexpr uint8_t BusResultOK = 0x01;  // bit of RegResult after a bus transfer
+    static constexpr uint8_t BusWriteKind = 0x80; // bit of the transfer kind that makes it a write
     // Status bits of register 0x12 while waiting.
     static constexpr uint8_t StatusDone = 0x01;
     static constexpr uint8_t StatusFailed = 0x02;

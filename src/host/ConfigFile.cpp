@@ -11,6 +11,7 @@
 #include "protocol/Numbers.h"
 #include "server/log/Log.h"
 #include "server/log/OneLine.h"
+#include "trace/TraceSetup.h"
 
 namespace vornServer {
 
@@ -34,6 +35,7 @@ ConfigFileValues readConfigFile(std::istream& in) {
     bool ipcSeen = false;
     bool eventPortSeen = false;
     bool intervalSeen = false;
+    bool traceSeen = false;
     std::string line;
     while (std::getline(in, line)) {
         KeyValueItem* item = parser.parseKeyValue(line);
@@ -99,6 +101,11 @@ ConfigFileValues readConfigFile(std::istream& in) {
                     values.problems += "event-interval is not a positive number of milliseconds: " + vornLog::oneLine(item->value) + "\n";
                 }
                 break;
+            case keyEcTrace:
+                if (traceSeen) break;
+                traceSeen = true;
+                values.ecTrace = item->value;
+                break;
             default:
                 break;
         }
@@ -121,6 +128,8 @@ bool mqServer::readConfig(const std::string& path) {
     if (control) control->setControlGroup(settings.controlGroup);
     if (values.eventPort) settings.eventPort = *values.eventPort;
     if (values.eventIntervalMs) settings.eventIntervalMs = *values.eventIntervalMs;
+    // Taken when the SDK opens the controller's ports, that is at start.
+    if (values.ecTrace) vornTrace::SetConfiguredTraceFile(*values.ecTrace);
     if (!values.port) return false;
     settings.port = *values.port;
     std::cout << "Read zmq port: " << settings.port << std::endl;

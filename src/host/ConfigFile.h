@@ -19,6 +19,7 @@ struct ConfigFileValues {
     std::optional<std::string> ipcPath;
     std::optional<int32_t> eventPort;
     std::optional<int32_t> eventIntervalMs;
+    std::optional<std::string> ecTrace;  // "ec-trace": file for the controller trace, empty for none
     std::string problems;  // one line per ignored value (escaped), for the log
 };
 

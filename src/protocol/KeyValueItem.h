@@ -20,6 +20,7 @@ enum KeyId : int32_t {
     keyZmqIpc = 9,
     keyZmqEventPort = 10,
     keyEventInterval = 11,
+    keyEcTrace = 12,
 };
 
 // One "key=value" line.

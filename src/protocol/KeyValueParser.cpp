@@ -18,7 +18,8 @@ KeyValueParser::KeyValueParser()
                {"control-group", keyControlGroup},
                {"zmq-ipc", keyZmqIpc},
                {"zmq-event-port", keyZmqEventPort},
-               {"event-interval", keyEventInterval}} {}
+               {"event-interval", keyEventInterval},
+               {"ec-trace", keyEcTrace}} {}
 
 KeyValueParser::~KeyValueParser() { LOGD << "Delete object"; }
 

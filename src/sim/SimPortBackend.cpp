@@ -19,7 +19,8 @@ std::unique_ptr<vornAPI::PortBackend> MakeSimPortBackend(const std::string& path
 }
 
 SimController* ActiveSimController() {
-    auto* sim = dynamic_cast<SimPortBackend*>(vornAPI::CurrentPortBackend());
+    vornAPI::PortBackend* current = vornAPI::CurrentPortBackend();
+    auto* sim = current ? dynamic_cast<SimPortBackend*>(&current->Underlying()) : nullptr;
     return sim ? &sim->Controller() : nullptr;
 }
 

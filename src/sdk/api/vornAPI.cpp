@@ -4,6 +4,7 @@
 
 #include "sdk/core/APIFunction.h"
 #include "sdk/core/CAPIGate.h"
+#include "sdk/ec/PortAccess.h"
 #include "server/log/Log.h"
 
 namespace vornAPI {
@@ -111,6 +112,9 @@ APIResult vornDriverOpen() {
 APIResult vornDriverClose() {
     const APIResult result = Gate().CallPlain(DriverClose, handle);
     Gate().Release();
+    // Products without a close of their own keep the ports: the trace of
+    // them is complete all the same.
+    EndPortTrace();
     if (result == Success) {
         handle = 0;
         return Success;

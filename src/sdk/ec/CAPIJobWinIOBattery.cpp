@@ -16,9 +16,9 @@ constexpr std::uint32_t kSingleBatteryPlatforms[] = {PlatformTork8, PlatformTork
                                                      PlatformReserved19, PlatformFarsel3N};
 
 // The serial number comes in two pages of the battery command.
-constexpr std::uint8_t kSerialFirstPage = 4;
+constexpr std::uint8_t kSerialFirstPage = CAPIJobWinIOBattery::SerialFirstPage;
 constexpr int kSerialFirstLength = 11;   // registers 0x13..0x1D
-constexpr std::uint8_t kSerialSecondPage = 5;
+constexpr std::uint8_t kSerialSecondPage = CAPIJobWinIOBattery::SerialSecondPage;
 constexpr int kSerialSecondLength = 8;   // registers 0x13..0x1A
 
 // Ship-mode sub-commands: 'b' enters it, 'c' leaves it.
@@ -31,14 +31,14 @@ constexpr std::uint64_t kProtectionOff = 2;
 
 bool IsOK(std::uint32_t ecResult) { return ecResult == CECUtility::ECSuccess; }
 
+}  // namespace
+
 bool IsSingleBattery(std::uint32_t plat) {
     for (std::uint32_t single : kSingleBatteryPlatforms) {
         if (single == plat) return true;
     }
     return false;
 }
-
-}  // namespace
 
 bool CAPIJobWinIOBattery::Run() {
     CAPIECCommandData* record = Record();

@@ -28,9 +28,9 @@ constexpr Refusal kRefusedReads[] = {
 };
 
 // Second index/data pair: a fixed status byte of the controller.
-constexpr std::uint16_t kStatusIndexPort = 0x282;
-constexpr std::uint16_t kStatusDataPort = 0x283;
-constexpr std::uint8_t kStatusRegister = 0x8A;
+constexpr std::uint16_t kStatusIndexPort = CECUtility::AuxIndexPort;
+constexpr std::uint16_t kStatusDataPort = CECUtility::AuxDataPort;
+constexpr std::uint8_t kStatusRegister = CECUtility::AuxStatusSelect;
 
 // Registers the mode byte and the model byte of the power supply are read from.
 constexpr std::uint8_t kSupplyModeRegister = 0x14;
@@ -49,6 +49,13 @@ void AppendCharacters(std::string& text, const std::uint64_t* registers, int fir
 }
 
 }  // namespace
+
+bool ECReadRefused(std::uint32_t plat, std::uint32_t func) {
+    for (const Refusal& refused : kRefusedReads) {
+        if (refused.plat == plat && refused.func == func) return true;
+    }
+    return false;
+}
 
 CAPIECCommandData* CAPIJobWinIOECRead::Record() const {
     return dynamic_cast<CAPIECCommandData*>(commandData.get());
@@ -69,9 +76,7 @@ bool CAPIJobWinIOECRead::Run() {
     CAPIECCommandData* record = Record();
     if (record == nullptr) return false;
     const std::uint32_t func = exchange->func;
-    for (const Refusal& refused : kRefusedReads) {
-        if (refused.plat == record->plat && refused.func == func) return Refuse();
-    }
+    if (ECReadRefused(record->plat, func)) return Refuse();
     if (func == Call53 || func == Call54) return ReadSecondPairStatus();
 
     CECUtility ec(static_cast<vornPlatform>(record->plat));

@@ -5,6 +5,10 @@ namespace vornAPI {
 
 class CECUtility;
 
+// Reads that a product does not carry although the feature table lists it:
+// the job refuses them without touching the controller.
+bool ECReadRefused(std::uint32_t plat, std::uint32_t func);
+
 // Reads controller registers and turns them into the call's result.
 class CAPIJobWinIOECRead : public CAPIJobItem {
 public:

@@ -26,16 +26,21 @@ bool IsOK(std::uint32_t ecResult) { return ecResult == CECUtility::ECSuccess; }
 
 }  // namespace
 
+bool ECWriteRefused(std::uint32_t plat, std::uint32_t func) {
+    for (const Refusal& refused : kRefusedWrites) {
+        if (refused.plat == plat && refused.func == func) return true;
+    }
+    return false;
+}
+
 bool CAPIJobWinIOECWrite::Run() {
     LOGD << "Start run WinIO EC write job.";
     auto* record = dynamic_cast<CAPIECCommandData*>(commandData.get());
     if (record == nullptr) return false;
     const std::uint32_t func = exchange->func;
-    for (const Refusal& refused : kRefusedWrites) {
-        if (refused.plat == record->plat && refused.func == func) {
-            exchange->message = "Funtion not supported!";
-            return false;
-        }
+    if (ECWriteRefused(record->plat, func)) {
+        exchange->message = "Funtion not supported!";
+        return false;
     }
 
     CECUtility ec(static_cast<vornPlatform>(record->plat));

@@ -5,18 +5,13 @@
 
 namespace vornAPI {
 
-namespace {
-constexpr uint8_t StatusDone = 0x01;
-constexpr uint8_t StatusFailed = 0x02;
-}  // namespace
-
 CECUtility::CECUtility(vornPlatform platform) {
     if (platform == PlatformArvel3S) {
-        indexPort = 0x6C;
-        dataPort = 0x6D;
+        indexPort = Arvel3SIndexPort;
+        dataPort = Arvel3SDataPort;
     } else {
-        indexPort = 0x280;
-        dataPort = 0x281;
+        indexPort = MailboxIndexPort;
+        dataPort = MailboxDataPort;
     }
 }
 
@@ -36,22 +31,35 @@ uint8_t CECUtility::ReadRegister(uint8_t reg) {
     return static_cast<uint8_t>(value);
 }
 
+CECUtility::FinishStep CECUtility::FinishAfter(int poll, uint8_t status) {
+    // The failed bit counts only on the polls after a sleep, before the done
+    // bit of the same poll; a done bit that first shows on the last poll is
+    // too late.
+    if (poll > 0 && (status & StatusFailed))
+        return FinishStep::Failed;
+    if (status & StatusDone)
+        return poll < FinishPolls ? FinishStep::Done : FinishStep::TimedOut;
+    return poll >= FinishPolls ? FinishStep::TimedOut : FinishStep::Waiting;
+}
+
 bool CECUtility::CheckECFinish() {
     uint64_t status = 0;
     ReadPort(dataPort, &status, 1);
-    int polls = 0;
-    for (;;) {
-        if (status & StatusDone)
-            return polls < FinishPolls;
-        if (polls == FinishPolls)
-            return false;
+    for (int polls = 0;; ) {
+        switch (FinishAfter(polls, static_cast<uint8_t>(status))) {
+            case FinishStep::Done:
+                return true;
+            case FinishStep::Failed:
+                LOGD << "EC return F8_Conf_Fail";
+                return false;
+            case FinishStep::TimedOut:
+                return false;
+            case FinishStep::Waiting:
+                break;
+        }
         ++polls;
         SleepMs(1);
         ReadPort(dataPort, &status, 1);
-        if (status & StatusFailed) {
-            LOGD << "EC return F8_Conf_Fail";
-            return false;
-        }
     }
 }
 
@@ -176,7 +184,7 @@ uint32_t CECUtility::TransferWrite(uint8_t first, uint8_t kind, uint8_t second, 
     WriteRegister(RegControl, TriggerWrite);
     if (!CheckECFinish())
         return ECFailure;
-    if (!(ReadRegister(RegResult) & 0x01))
+    if (!(ReadRegister(RegResult) & BusResultOK))
         return ECFailure;
     return ECSuccess;
 }
@@ -189,7 +197,7 @@ uint32_t CECUtility::TransferRead(uint8_t first, uint8_t kind, uint8_t second, u
     WriteRegister(RegControl, TriggerWrite);
     if (!CheckECFinish())
         return ECFailure;
-    if (!(ReadRegister(RegResult) & 0x01))
+    if (!(ReadRegister(RegResult) & BusResultOK))
         return ECFailure;
     for (int i = 0; i < length; ++i)
         data[i] = ReadRegister(static_cast<uint8_t>(RegBusData + i));

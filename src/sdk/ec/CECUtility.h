@@ -49,6 +49,26 @@ public:
     static constexpr uint8_t BusSubCommand = 0x01;
     static constexpr int BusMaxLength = 16;
     static constexpr int FinishPolls = 100;
+    static constexpr uint8_t BusResultOK = 0x01;  // bit of RegResult after a bus transfer
+    static constexpr uint8_t BusWriteKind = 0x80; // bit of the transfer kind that makes it a write
+    // Status bits of register 0x12 while waiting.
+    static constexpr uint8_t StatusDone = 0x01;
+    static constexpr uint8_t StatusFailed = 0x02;
+
+    // The port pairs: the mailbox on every product but PlatformArvel3S, the
+    // mailbox on PlatformArvel3S, and the second pair with its status byte.
+    static constexpr uint16_t MailboxIndexPort = 0x280;
+    static constexpr uint16_t MailboxDataPort = 0x281;
+    static constexpr uint16_t Arvel3SIndexPort = 0x6C;
+    static constexpr uint16_t Arvel3SDataPort = 0x6D;
+    static constexpr uint16_t AuxIndexPort = 0x282;
+    static constexpr uint16_t AuxDataPort = 0x283;
+    static constexpr uint8_t AuxStatusSelect = 0x8A;  // the status byte behind the second pair
+
+    // What the completion wait makes of one status byte: `poll` is 0 for the
+    // read before any sleep and counts the reads after each 1 ms sleep.
+    enum class FinishStep { Waiting, Done, Failed, TimedOut };
+    static FinishStep FinishAfter(int poll, uint8_t status);
 
     // Selects the process-wide port pair: 0x6C/0x6D on PlatformArvel3S,
     // 0x280/0x281 on every other value.
@@ -110,8 +130,8 @@ private:
     uint32_t ReadResults(uint8_t command, uint8_t subCommand, uint64_t* out, int count);
     void WriteBusHeader(uint8_t first, uint8_t kind, uint8_t second, uint8_t third);
 
-    static inline uint16_t indexPort = 0x280;
-    static inline uint16_t dataPort = 0x281;
+    static inline uint16_t indexPort = MailboxIndexPort;
+    static inline uint16_t dataPort = MailboxDataPort;
 };
 
 }  // namespace vornAPI

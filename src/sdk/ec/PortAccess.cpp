@@ -11,6 +11,8 @@
 #include "sdk/ec/RealPortBackend.h"
 #include "server/log/Log.h"
 #include "sim/SimPortBackend.h"
+#include "trace/TraceSetup.h"
+#include "trace/TracingPortBackend.h"
 
 namespace vornAPI {
 
@@ -47,7 +49,7 @@ PortBackend* CurrentPortBackend() {
 
 int OpenPortAccess() {
     ClosePortAccess();
-    auto chosen = ChooseBackend();
+    auto chosen = vornTrace::TraceIfAsked(ChooseBackend());
     if (!chosen)
         return 1;
     if (chosen->Open() != 0)
@@ -61,6 +63,11 @@ void ClosePortAccess() {
         backend->Close();
         backend.reset();
     }
+}
+
+void EndPortTrace() {
+    if (auto* tracer = dynamic_cast<vornTrace::TracingPortBackend*>(backend.get()))
+        tracer->EndTrace();
 }
 
 int ReadPort(uint16_t port, uint64_t* value, uint8_t size) {

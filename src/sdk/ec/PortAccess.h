@@ -6,7 +6,8 @@
 // ports (per-process I/O permission for 0x280-0x283 and 0x6C-0x6F). When the
 // environment variable VORN_ULMAR_EC names a controller profile, the
 // simulated controller loaded from that file answers instead, and no real
-// port is touched for the life of the process.
+// port is touched for the life of the process. Either can be wrapped in a
+// tracer that writes every access to a file (src/trace).
 
 #include <cstdint>
 
@@ -24,6 +25,12 @@ void ClosePortAccess();
 // What a read gives without port access or off the granted ranges: done
 // bit clear, so no controller transaction can be taken as finished.
 inline constexpr uint64_t kNoAnswer = 0x00;
+
+// Completes and closes the trace of the port traffic, when there is one
+// (VORN_ULMAR_EC_TRACE or the configuration's "ec-trace"); port access
+// itself stays as it is. The SDK's close calls it, also on products whose
+// close keeps the ports.
+void EndPortTrace();
 
 // Size 1: reads one byte from `port` into *value, zero-extended (kNoAnswer
 // without access). Any other size does nothing. Always 1.

@@ -15,6 +15,9 @@ public:
     virtual void Close() = 0;
     virtual uint8_t Read(uint16_t port) = 0;
     virtual void Write(uint16_t port, uint8_t value) = 0;
+    // The backend that finally answers: itself, or for one that wraps
+    // another (a tracer), the wrapped one's.
+    virtual PortBackend& Underlying() { return *this; }
 };
 
 // The backend of the last successful OpenPortAccess while access is held,

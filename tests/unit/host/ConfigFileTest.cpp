@@ -55,6 +55,16 @@ TEST(ConfigFile, AddressAndRequestLimit) {
     EXPECT_EQ(readConfigFile(ip).address, "192.168.1.20");
 }
 
+TEST(ConfigFile, ControllerTraceFile) {
+    std::istringstream in("ec-trace=/var/log/vorn-ulmar-ec.trace\nec-trace=/tmp/second\n");
+    EXPECT_EQ(readConfigFile(in).ecTrace, "/var/log/vorn-ulmar-ec.trace");
+    // A key without a value is no key line at all: no trace.
+    std::istringstream off("ec-trace=\n");
+    EXPECT_FALSE(readConfigFile(off).ecTrace);
+    std::istringstream absent("zmq-port=5650\n");
+    EXPECT_FALSE(readConfigFile(absent).ecTrace);
+}
+
 }  // namespace
 
 namespace {

@@ -106,6 +106,10 @@ def served(start_daemon, stand_ins):
             config += f"zmq-address={address}\n"
         daemon = start_daemon(config=config, port=port, args=("-l", str(log)),
                               env={"PATH": stand_ins.path()})
+        # The Unix socket is bound right after the TCP port the start waited for.
+        deadline = time.monotonic() + 10
+        while not socket_path.exists() and time.monotonic() < deadline:
+            time.sleep(0.02)
         daemon.ipc = f"ipc://{socket_path}"
         daemon.socket_path = socket_path
         daemon.log = log

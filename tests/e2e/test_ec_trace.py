@@ -9,7 +9,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import BUILD, REPO, SIM
+from conftest import BUILD, REPO, SIM, free_port
 from hardware_profiles import variant
 from test_battery_query import WORDS as BATTERY_WORDS
 from test_computer_query import WORDS as COMPUTER_WORDS
@@ -32,8 +32,11 @@ def answers(daemon):
 
 
 def traced(start_daemon, tmp_path, profile=None, product="arvel3s", name="trace.txt"):
+    """Events off: the trace holds the requests' traffic and nothing else."""
     trace = tmp_path / name
-    daemon = start_daemon(product=product, profile=profile,
+    port = free_port()
+    daemon = start_daemon(product=product, profile=profile, port=port,
+                          config=f"zmq-port={port}\nzmq-event-port=0\n",
                           env={"VORN_ULMAR_EC_TRACE": str(trace)})
     return daemon, trace
 

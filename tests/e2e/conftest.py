@@ -65,6 +65,24 @@ def request(endpoint, message, timeout_ms=3000):
         sock.close()
 
 
+def wait_for(predicate, timeout=10.0):
+    """True once `predicate()` holds, False when `timeout` seconds passed first."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(0.02)
+    return False
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    return True
+
+
 def with_event_port(config_text, event_port):
     """The configuration text with its own event port, so that daemons run
     side by side never meet on the default 5651. A text that names

@@ -17,7 +17,7 @@ import pytest
 
 from conftest import DAEMON, PYTHON, REPO, SIM, build_root, free_port
 from dbus_peers import open_directory
-from test_linux_control import UPOWER, StandIns
+from test_linux_control import UPOWER, stand_ins  # noqa: F401 (the fixture)
 
 pytestmark = pytest.mark.skipif(os.geteuid() != 0, reason="creates users and namespaces: needs root")
 
@@ -80,13 +80,6 @@ def users():
         for name in created:
             subprocess.run(["userdel", name], check=False)
         subprocess.run(["groupdel", GROUP], check=False)
-
-
-@pytest.fixture
-def stand_ins():
-    recorder = StandIns()
-    yield recorder
-    recorder.remove()
 
 
 @pytest.fixture

@@ -9,7 +9,7 @@ import time
 
 import pytest
 
-from conftest import DAEMON, request
+from conftest import DAEMON, alive, request, wait_for
 
 USAGE = (
     "\n Usage: {prog} [OPTIONS]\n\n"
@@ -109,36 +109,19 @@ def test_second_instance_on_the_same_port_exits_1(daemon, start_daemon):
     assert daemon.ask("ulmar/cache/Pop") == ""
 
 
-def _wait_for(predicate, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.05)
-    return False
-
-
-def _alive(pid):
-    try:
-        os.kill(pid, 0)
-    except ProcessLookupError:
-        return False
-    return True
-
-
 def test_daemon_mode_writes_pid_file_and_sigterm_removes_it(start_daemon, tmp_path):
     pid_file = tmp_path / "vorn.pid"
     parent = start_daemon(args=["-d", "-p", str(pid_file)], wait=False)
     assert parent.wait() == 0
-    assert _wait_for(lambda: pid_file.exists() and pid_file.read_text().endswith("\n"))
+    assert wait_for(lambda: pid_file.exists() and pid_file.read_text().endswith("\n"))
     pid = int(pid_file.read_text())
     try:
-        assert _wait_for(lambda: _can_ask(parent))
+        assert wait_for(lambda: _can_ask(parent))
         os.kill(pid, signal.SIGTERM)
-        assert _wait_for(lambda: not _alive(pid))
+        assert wait_for(lambda: not alive(pid))
         assert not pid_file.exists()
     finally:
-        if _alive(pid):
+        if alive(pid):
             os.kill(pid, signal.SIGKILL)
 
 
@@ -191,7 +174,7 @@ def test_sighup_reopens_the_log_file(start_daemon, tmp_path):
     log.rename(tmp_path / "rotated.log.1")
     daemon.signal(signal.SIGHUP)
     assert daemon.ask("ulmar/cache/Pop") == ""
-    assert _wait_for(lambda: log.exists() and "Received: ulmar/cache/Pop" in log.read_text(), 5)
+    assert wait_for(lambda: log.exists() and "Received: ulmar/cache/Pop" in log.read_text(), 5)
 
 
 def test_only_the_main_thread_takes_stop_and_reload_signals(daemon):

@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from conftest import request
+from conftest import alive, request, wait_for
 from test_host_signals import fake_program
 
 # A "last" that reports what it was started with: its open descriptors and
@@ -29,23 +29,6 @@ with open(os.environ["REPORT"], "w") as out:
     json.dump({"fds": fds, "ignored": status["SigIgn"].strip(), "blocked": status["SigBlk"].strip()}, out)
 print("alice    pts/0")
 """
-
-
-def _wait_for(predicate, timeout=10.0):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.02)
-    return False
-
-
-def _alive(pid):
-    try:
-        os.kill(pid, 0)
-    except ProcessLookupError:
-        return False
-    return True
 
 
 def _ask(endpoint, text):
@@ -66,14 +49,14 @@ def detached(start_daemon, tmp_path):
         parent = start_daemon(args=["-d", "-p", str(pid_file), *args], env=env, port=port,
                               config=config, wait=False)
         assert parent.wait() == 0
-        assert _wait_for(lambda: pid_file.exists() and pid_file.read_text().endswith("\n"))
+        assert wait_for(lambda: pid_file.exists() and pid_file.read_text().endswith("\n"))
         pids.append(int(pid_file.read_text()))
-        assert _wait_for(lambda: _ask(parent.endpoint, "ulmar/cache/Pop") == "")
+        assert wait_for(lambda: _ask(parent.endpoint, "ulmar/cache/Pop") == "")
         return parent.endpoint, pids[-1]
 
     yield start
     for pid in pids:
-        if _alive(pid):
+        if alive(pid):
             os.kill(pid, signal.SIGKILL)
 
 
@@ -98,7 +81,7 @@ def test_the_log_is_private_and_no_child_inherits_a_descriptor_or_the_signal_sta
     log.rename(tmp_path / "daemon.log.1")
     os.kill(pid, signal.SIGHUP)
     assert _ask(endpoint, "ulmar/cache/Pop") == ""
-    assert _wait_for(log.exists)
+    assert wait_for(log.exists)
     assert stat.S_IMODE(log.stat().st_mode) == 0o640
 
 
@@ -141,14 +124,14 @@ def test_relative_paths_keep_pointing_at_the_starting_directory_in_daemon_mode(
                           port=port, wait=False)
     assert parent.wait() == 0
     pid_file = start / "my.pid"
-    assert _wait_for(lambda: pid_file.exists() and pid_file.read_text().endswith("\n"))
+    assert wait_for(lambda: pid_file.exists() and pid_file.read_text().endswith("\n"))
     pid = int(pid_file.read_text())
     try:
-        assert _wait_for(lambda: _ask(parent.endpoint, "ulmar/cache/Pop") == "")
+        assert wait_for(lambda: _ask(parent.endpoint, "ulmar/cache/Pop") == "")
         assert "zeromq url: " in (start / "my.log").read_text()
         os.kill(pid, signal.SIGTERM)
-        assert _wait_for(lambda: not _alive(pid))
+        assert wait_for(lambda: not alive(pid))
         assert not pid_file.exists()
     finally:
-        if _alive(pid):
+        if alive(pid):
             os.kill(pid, signal.SIGKILL)

@@ -13,7 +13,7 @@ import time
 import pytest
 import zmq
 
-from conftest import DAEMON
+from conftest import DAEMON, alive
 
 
 def fake_program(tmp_path, name, script):
@@ -170,14 +170,6 @@ def _wait_until(predicate, what, timeout=10.0):
         time.sleep(0.01)
 
 
-def _alive(pid):
-    try:
-        os.kill(pid, 0)
-    except ProcessLookupError:
-        return False
-    return True
-
-
 @pytest.mark.parametrize("daemon_mode", [False, True])
 def test_a_stop_while_the_server_is_created_ends_the_daemon_cleanly(start_daemon, tmp_path, daemon_mode):
     mark = tmp_path / "paused"
@@ -200,8 +192,8 @@ def test_a_stop_while_the_server_is_created_ends_the_daemon_cleanly(start_daemon
     pid = int(pid_file.read_text())
     try:
         os.kill(pid, signal.SIGTERM)
-        _wait_until(lambda: not _alive(pid), "the daemon went on serving after the stop")
+        _wait_until(lambda: not alive(pid), "the daemon went on serving after the stop")
         assert not pid_file.exists()
     finally:
-        if _alive(pid):
+        if alive(pid):
             os.kill(pid, signal.SIGKILL)

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Runs the daemon on a simulated product next to the bare ZeroMQ echo server
 and prints one table: throughput and latency of each request against the echo
-baseline measured side by side, resident memory across a million requests,
-idle CPU time with the monitors running, and the time to the first answer.
+baseline measured side by side, system calls per request, resident memory
+across a million requests, idle CPU time with the monitors running, and the
+time to the first answer.
 
 It reports; it judges nothing. Ratios are the point: the machines are shared
 and absolute numbers move from run to run, pairs measured back to back don't.
@@ -36,7 +37,39 @@ REQUESTS = [
 ]
 ECHO_REPLY = "ok"
 CLIENTS = [1, 4]
-LOG_MODES = [("none", []), ("-l info", ["-l"])]
+
+
+class Setup:
+    """One way of running the daemon, measured as its own group of rows: a
+    log file or not, extra configuration lines and extra environment. Values
+    may name "{free_port}" (a fresh free port) or "{work}" (the benchmark's
+    scratch directory)."""
+
+    def __init__(self, label, log=False, config=(), env=None):
+        self.label = label
+        self.log = log
+        self.config = list(config)
+        self.env = dict(env or {})
+
+
+DEFAULT_SETUPS = [Setup("none"), Setup("-l info", log=True)]
+
+
+def parse_setup(words):
+    """--setup LABEL [KEY=VALUE | env:NAME=VALUE | log] ..."""
+    label, *items = words
+    setup = Setup(label)
+    for item in items:
+        if item == "log":
+            setup.log = True
+        elif item.startswith("env:") and "=" in item:
+            name, value = item[4:].split("=", 1)
+            setup.env[name] = value
+        elif "=" in item:
+            setup.config.append(item)
+        else:
+            raise SystemExit(f"--setup {label}: {item!r} is neither KEY=VALUE, env:NAME=VALUE nor log")
+    return setup
 
 
 def free_port():
@@ -77,26 +110,39 @@ class Bench:
         self.env = dict(os.environ, VORN_ULMAR_ROOT=str(self.root), VORN_ULMAR_EC=str(self.profile))
         self.procs = []
         self.loads = [("start", load_avg())]
+        self.cpus = parse_cpus(args.cpus) if args.cpus else None
+        self.setups = ([] if args.only_setups else list(DEFAULT_SETUPS)) + [parse_setup(w) for w in args.setup]
 
     # -- servers -------------------------------------------------------------
 
-    def daemon_command(self, port, log):
+    def expand(self, text):
+        return text.replace("{work}", str(self.work)).replace("{free_port}", str(free_port()))
+
+    def daemon_command(self, port, setup):
         config = self.work / f"conf-{port}"
-        config.write_text(f"zmq-port={port}\n")
+        lines = [f"zmq-port={port}"] + [self.expand(line) for line in setup.config]
+        config.write_text("".join(line + "\n" for line in lines))
         command = [str(self.daemon_bin), "-c", str(config)]
-        if log:
+        if setup.log:
             command += ["-l", str(self.work / f"log-{port}.txt")]
         return command
 
+    def daemon_env(self, setup):
+        return dict(self.env, **{name: self.expand(value) for name, value in setup.env.items()})
+
+    def pin(self):
+        if self.cpus:
+            os.sched_setaffinity(0, self.cpus)
+
     def spawn(self, command, env=None):
         proc = subprocess.Popen(command, env=env or self.env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
+                                stderr=subprocess.DEVNULL, preexec_fn=self.pin)
         self.procs.append(proc)
         return proc
 
-    def start_daemon(self, log=False):
+    def start_daemon(self, setup=DEFAULT_SETUPS[0]):
         port = free_port()
-        proc = self.spawn(self.daemon_command(port, log))
+        proc = self.spawn(self.daemon_command(port, setup), env=self.daemon_env(setup))
         wait_port(proc, port)
         return proc, f"tcp://127.0.0.1:{port}"
 
@@ -132,7 +178,7 @@ class Bench:
         for text, expect in requests:
             command += ["--request", text, *expect]
         cpu_before = cpu_ns(server.pid) if server else 0
-        done = subprocess.run(command, capture_output=True, text=True)
+        done = subprocess.run(command, capture_output=True, text=True, preexec_fn=self.pin)
         cpu_after = cpu_ns(server.pid) if server else 0
         if done.returncode != 0:
             raise RuntimeError(f"load failed ({done.returncode}): {done.stdout} {done.stderr}")
@@ -140,6 +186,26 @@ class Bench:
         served = result["requests"] + warmup * clients + len(requests)
         result["cpu_us"] = (cpu_after - cpu_before) / 1e3 / served if server else 0.0
         return result
+
+    def syscalls(self, server, endpoint, requests, clients):
+        """System calls of all the server's threads per request served, counted
+        by strace over a fixed number of requests (a count, so it does not
+        depend on how busy the machine is)."""
+        count = self.args.syscall_requests
+        counts = self.work / f"strace-{server.pid}"
+        tracer = subprocess.Popen(["strace", "-f", "-c", "-o", str(counts), "-p", str(server.pid)],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        # "Process N attached [with M threads]": every thread is traced from here on.
+        while "attached" not in (line := tracer.stderr.readline()):
+            if not line:
+                raise RuntimeError("strace ended before it attached")
+        try:
+            result = self.load(endpoint, requests, clients, count=count, warmup=0)
+        finally:
+            tracer.send_signal(signal.SIGINT)
+            tracer.wait(timeout=30)
+        served = result["requests"] + len(requests)
+        return strace_total(counts) / served
 
     def prime(self, endpoint):
         """Stores the cache text and starts the monitors, then waits for the
@@ -152,8 +218,8 @@ class Bench:
     def throughput(self):
         rows = []
         echo, echo_endpoint = self.start_echo()
-        for mode, flag in LOG_MODES:
-            daemon, endpoint = self.start_daemon(log=bool(flag))
+        for setup in self.setups:
+            daemon, endpoint = self.start_daemon(setup)
             self.prime(endpoint)
             time.sleep(self.args.settle)
             for label, text, expect in REQUESTS:
@@ -172,11 +238,16 @@ class Bench:
                             run()
                     ratio = statistics.median(d["rps"] / e["rps"] for d, e in zip(d_runs, e_runs))
                     med = lambda runs, key: statistics.median(r[key] for r in runs)
-                    rows.append((label, clients, mode, med(d_runs, "rps"), med(e_runs, "rps"), ratio,
+                    d_calls = e_calls = float("nan")
+                    if self.args.syscall_requests:
+                        d_calls = self.syscalls(daemon, endpoint, [(text, expect)], clients)
+                        e_calls = self.syscalls(echo, echo_endpoint, [(text, ["--expect", ECHO_REPLY])], clients)
+                    rows.append((label, clients, setup.label, med(d_runs, "rps"), med(e_runs, "rps"), ratio,
                                  med(d_runs, "p50_us"), med(d_runs, "p99_us"),
                                  med(e_runs, "p50_us"), med(e_runs, "p99_us"),
-                                 med(d_runs, "cpu_us"), med(e_runs, "cpu_us")))
-                    print(f"  {label} x{clients} log {mode}: ratio {ratio:.2f}", file=sys.stderr, flush=True)
+                                 med(d_runs, "cpu_us"), med(e_runs, "cpu_us"), d_calls, e_calls))
+                    print(f"  {label} x{clients} {setup.label}: ratio {ratio:.2f}, "
+                          f"system calls {d_calls:.1f} / {e_calls:.1f}", file=sys.stderr, flush=True)
             self.stop(daemon)
         self.stop(echo)
         self.loads.append(("after throughput", load_avg()))
@@ -237,7 +308,7 @@ class Bench:
                     raise RuntimeError("load --first-reply did not arm")
                 start = time.monotonic_ns()
                 if name == "daemon":
-                    proc = self.spawn(self.daemon_command(port, False))
+                    proc = self.spawn(self.daemon_command(port, DEFAULT_SETUPS[0]))
                 else:
                     proc = self.spawn([str(self.echo_bin), "--port", str(port)])
                 line = waiter.stdout.readline()
@@ -275,6 +346,24 @@ def cpu_ns(pid):
     return total
 
 
+def strace_total(path):
+    """The number of calls on the "total" line of an `strace -c` summary."""
+    for line in Path(path).read_text().splitlines():
+        fields = line.split()
+        if fields and fields[-1] == "total":
+            return int(fields[3])
+    raise RuntimeError(f"no total in {path}")
+
+
+def parse_cpus(text):
+    """"1" or "0,1" or "0-3" -> a set of CPU numbers."""
+    cpus = set()
+    for part in text.split(","):
+        first, _, last = part.partition("-")
+        cpus.update(range(int(first), int(last or first) + 1))
+    return cpus
+
+
 def cpu_ticks(pid):
     fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
     return int(fields[11]) + int(fields[12])  # utime, stime
@@ -283,19 +372,25 @@ def cpu_ticks(pid):
 def report(bench, rows, memory, idle, startup):
     out = []
     now = datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z")
-    out.append(f"Measured {now} on {os.cpu_count()} cores, product {bench.args.product}, "
+    pinned = f", servers and load pinned to CPU {bench.args.cpus}" if bench.args.cpus else ""
+    out.append(f"Measured {now} on {os.cpu_count()} cores{pinned}, product {bench.args.product}, "
                f"{bench.args.rounds} alternating rounds of {bench.args.seconds} s per cell "
                f"(medians; ratio = median of the per-round daemon/echo ratios; "
-               f"CPU µs/req = on-CPU time of all the server's threads per request served).")
+               f"CPU µs/req = on-CPU time of all the server's threads per request served; "
+               f"calls/req = system calls of all the server's threads per request, "
+               f"counted by strace over {bench.args.syscall_requests:,} requests).")
     out.append("Load average (1, 5, 15 min): " + "; ".join(f"{k} {v}" for k, v in bench.loads) + ".")
     out.append("")
-    out.append("| request | clients | daemon log | daemon req/s | echo req/s | daemon/echo | "
+    out.append("| request | clients | daemon set-up | daemon req/s | echo req/s | daemon/echo | "
                "daemon p50 µs | daemon p99 µs | echo p50 µs | echo p99 µs | "
-               "daemon CPU µs/req | echo CPU µs/req |")
-    out.append("|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for label, clients, mode, drps, erps, ratio, dp50, dp99, ep50, ep99, dcpu, ecpu in rows:
+               "daemon CPU µs/req | echo CPU µs/req | daemon/echo CPU | "
+               "daemon calls/req | echo calls/req |")
+    out.append("|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for (label, clients, mode, drps, erps, ratio, dp50, dp99, ep50, ep99, dcpu, ecpu,
+         dcalls, ecalls) in rows:
         out.append(f"| {label} | {clients} | {mode} | {drps:,.0f} | {erps:,.0f} | {ratio:.2f} | "
-                   f"{dp50:.1f} | {dp99:.1f} | {ep50:.1f} | {ep99:.1f} | {dcpu:.1f} | {ecpu:.1f} |")
+                   f"{dp50:.1f} | {dp99:.1f} | {ep50:.1f} | {ep99:.1f} | {dcpu:.1f} | {ecpu:.1f} | "
+                   f"{dcpu / ecpu if ecpu else float('nan'):.2f} | {dcalls:.1f} | {ecalls:.1f} |")
     out.append("")
     out.append("| resident memory (KiB) | " + " | ".join(memory["points"]) + " |")
     out.append("|---|" + "---:|" * len(memory["points"]))
@@ -328,6 +423,17 @@ def main():
     parser.add_argument("--memory-requests", type=int, default=1_000_000)
     parser.add_argument("--idle-seconds", type=float, default=60.0)
     parser.add_argument("--startups", type=int, default=5)
+    parser.add_argument("--syscall-requests", type=int, default=5000,
+                        help="requests per cell counted by strace for calls/req (0: skip the count)")
+    parser.add_argument("--cpus", metavar="LIST",
+                        help="pin the servers and the load generator to these CPUs (e.g. 1 or 0,1)")
+    parser.add_argument("--setup", action="append", nargs="+", default=[],
+                        metavar=("LABEL", "ITEM"),
+                        help="also measure the daemon set up this way, as rows labelled LABEL; each ITEM "
+                             "is a configuration line KEY=VALUE, an environment variable env:NAME=VALUE, "
+                             "or log (with -l); values may use {free_port} and {work}. Repeatable.")
+    parser.add_argument("--only-setups", action="store_true",
+                        help="measure only the --setup set-ups, not the default ones (no log, -l info)")
     parser.add_argument("--out", help="also write the table to this file")
     parser.add_argument("--wait-quiet", type=float, metavar="LOAD",
                         help="first wait until the 1-minute load average is below LOAD")

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Runs the daemon on a simulated product next to the bare ZeroMQ echo server
 and prints one table: throughput and latency of each request against the echo
-baseline measured side by side, resident memory across a million requests,
-idle CPU time with the monitors running, the time to the first answer, and
-the cost of events: request throughput with the event sampler running
-against events off, the idle CPU of the sampler, and the delay of a request
-while the sampler waits on a page that times out.
+baseline measured side by side, system calls per request, resident memory
+across a million requests, idle CPU time with the monitors running, the time
+to the first answer, the cost of the caller check, and the cost of events:
+request throughput with the event sampler running against events off, the
+idle CPU of the sampler, and the delay of a request while the sampler waits
+on a page that times out.
 
 It reports; it judges nothing. Ratios are the point: the machines are shared
 and absolute numbers move from run to run, pairs measured back to back don't.
@@ -46,9 +47,54 @@ CHECKED = [
     ("computer/control/Brightness/80", "computer/control/Brightness/80", ["--expect", "ok"]),
     ("computer/query/UlmarVersion", "computer/query/UlmarVersion", ["--expect-learned"]),
 ]
-CHECK_MODES = [("on", ""), ("off", "control-group=*\n")]
+CHECK_MODES = [("on", Setup("on", config=[EVENTS_OFF])), ("off", Setup("off", config=[EVENTS_OFF, CHECKS_OFF]))]
 CLIENTS = [1, 4]
-LOG_MODES = [("none", []), ("-l info", ["-l"])]
+
+
+class Setup:
+    """One way of running the daemon, measured as its own group of rows: a
+    log file or not, extra configuration lines and extra environment. Values
+    may name "{free_port}" (a fresh free port) or "{work}" (the benchmark's
+    scratch directory)."""
+
+    def __init__(self, label, log=False, config=(), env=None):
+        self.label = label
+        self.log = log
+        self.config = list(config)
+        self.env = dict(env or {})
+
+
+EVENTS_ON = "zmq-event-port={free_port}"
+EVENTS_OFF = "zmq-event-port=0"
+CHECKS_OFF = "control-group=*"
+# The daemon as it is packaged (event sampler at its default interval, caller
+# checks on), and each of the two alone, so that their cost shows; then with
+# a log file.
+DEFAULT_SETUPS = [
+    Setup("events off, checks off", config=[EVENTS_OFF, CHECKS_OFF]),
+    Setup("sampler running", config=[EVENTS_ON, CHECKS_OFF]),
+    Setup("caller checks on", config=[EVENTS_OFF]),
+    Setup("sampler + checks", config=[EVENTS_ON]),
+    Setup("sampler + checks, -l info", log=True, config=[EVENTS_ON]),
+]
+PACKAGED = DEFAULT_SETUPS[3]
+
+
+def parse_setup(words):
+    """--setup LABEL [KEY=VALUE | env:NAME=VALUE | log] ..."""
+    label, *items = words
+    setup = Setup(label)
+    for item in items:
+        if item == "log":
+            setup.log = True
+        elif item.startswith("env:") and "=" in item:
+            name, value = item[4:].split("=", 1)
+            setup.env[name] = value
+        elif "=" in item:
+            setup.config.append(item)
+        else:
+            raise SystemExit(f"--setup {label}: {item!r} is neither KEY=VALUE, env:NAME=VALUE nor log")
+    return setup
 
 
 def free_port():
@@ -89,32 +135,39 @@ class Bench:
         self.env = dict(os.environ, VORN_ULMAR_ROOT=str(self.root), VORN_ULMAR_EC=str(self.profile))
         self.procs = []
         self.loads = [("start", load_avg())]
+        self.cpus = parse_cpus(args.cpus) if args.cpus else None
+        self.setups = ([] if args.only_setups else list(DEFAULT_SETUPS)) + [parse_setup(w) for w in args.setup]
 
     # -- servers -------------------------------------------------------------
 
-    def daemon_command(self, port, log, events=True, interval_ms=None, extra=""):
-        """Events on (default interval unless given) on a free port of their
-        own, or off; `extra` is more configuration text."""
+    def expand(self, text):
+        return text.replace("{work}", str(self.work)).replace("{free_port}", str(free_port()))
+
+    def daemon_command(self, port, setup):
         config = self.work / f"conf-{port}"
-        event_port = free_port() if events else 0
-        text = f"zmq-port={port}\nzmq-event-port={event_port}\n"
-        if interval_ms:
-            text += f"event-interval={interval_ms}\n"
-        config.write_text(text + extra)
+        lines = [f"zmq-port={port}"] + [self.expand(line) for line in setup.config]
+        config.write_text("".join(line + "\n" for line in lines))
         command = [str(self.daemon_bin), "-c", str(config)]
-        if log:
+        if setup.log:
             command += ["-l", str(self.work / f"log-{port}.txt")]
         return command
 
+    def daemon_env(self, setup):
+        return dict(self.env, **{name: self.expand(value) for name, value in setup.env.items()})
+
+    def pin(self):
+        if self.cpus:
+            os.sched_setaffinity(0, self.cpus)
+
     def spawn(self, command, env=None):
         proc = subprocess.Popen(command, env=env or self.env, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
+                                stderr=subprocess.DEVNULL, preexec_fn=self.pin)
         self.procs.append(proc)
         return proc
 
-    def start_daemon(self, log=False, events=True, env=None, extra=""):
+    def start_daemon(self, setup=PACKAGED):
         port = free_port()
-        proc = self.spawn(self.daemon_command(port, log, events, extra=extra), env=env)
+        proc = self.spawn(self.daemon_command(port, setup), env=self.daemon_env(setup))
         wait_port(proc, port)
         return proc, f"tcp://127.0.0.1:{port}"
 
@@ -150,7 +203,7 @@ class Bench:
         for text, expect in requests:
             command += ["--request", text, *expect]
         cpu_before = cpu_ns(server.pid) if server else 0
-        done = subprocess.run(command, capture_output=True, text=True)
+        done = subprocess.run(command, capture_output=True, text=True, preexec_fn=self.pin)
         cpu_after = cpu_ns(server.pid) if server else 0
         if done.returncode != 0:
             raise RuntimeError(f"load failed ({done.returncode}): {done.stdout} {done.stderr}")
@@ -158,6 +211,26 @@ class Bench:
         served = result["requests"] + warmup * clients + len(requests)
         result["cpu_us"] = (cpu_after - cpu_before) / 1e3 / served if server else 0.0
         return result
+
+    def syscalls(self, server, endpoint, requests, clients):
+        """System calls of all the server's threads per request served, counted
+        by strace over a fixed number of requests (a count, so it does not
+        depend on how busy the machine is)."""
+        count = self.args.syscall_requests
+        counts = self.work / f"strace-{server.pid}"
+        tracer = subprocess.Popen(["strace", "-f", "-c", "-o", str(counts), "-p", str(server.pid)],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        # "Process N attached [with M threads]": every thread is traced from here on.
+        while "attached" not in (line := tracer.stderr.readline()):
+            if not line:
+                raise RuntimeError("strace ended before it attached")
+        try:
+            result = self.load(endpoint, requests, clients, count=count, warmup=0)
+        finally:
+            tracer.send_signal(signal.SIGINT)
+            tracer.wait(timeout=30)
+        served = result["requests"] + len(requests)
+        return strace_total(counts) / served
 
     def prime(self, endpoint):
         """Stores the cache text and starts the monitors, then waits for the
@@ -170,8 +243,8 @@ class Bench:
     def throughput(self):
         rows = []
         echo, echo_endpoint = self.start_echo()
-        for mode, flag in LOG_MODES:
-            daemon, endpoint = self.start_daemon(log=bool(flag))
+        for setup in self.setups:
+            daemon, endpoint = self.start_daemon(setup)
             self.prime(endpoint)
             time.sleep(self.args.settle)
             for label, text, expect in REQUESTS:
@@ -190,11 +263,16 @@ class Bench:
                             run()
                     ratio = statistics.median(d["rps"] / e["rps"] for d, e in zip(d_runs, e_runs))
                     med = lambda runs, key: statistics.median(r[key] for r in runs)
-                    rows.append((label, clients, mode, med(d_runs, "rps"), med(e_runs, "rps"), ratio,
+                    d_calls = e_calls = float("nan")
+                    if self.args.syscall_requests:
+                        d_calls = self.syscalls(daemon, endpoint, [(text, expect)], clients)
+                        e_calls = self.syscalls(echo, echo_endpoint, [(text, ["--expect", ECHO_REPLY])], clients)
+                    rows.append((label, clients, setup.label, med(d_runs, "rps"), med(e_runs, "rps"), ratio,
                                  med(d_runs, "p50_us"), med(d_runs, "p99_us"),
                                  med(e_runs, "p50_us"), med(e_runs, "p99_us"),
-                                 med(d_runs, "cpu_us"), med(e_runs, "cpu_us")))
-                    print(f"  {label} x{clients} log {mode}: ratio {ratio:.2f}", file=sys.stderr, flush=True)
+                                 med(d_runs, "cpu_us"), med(e_runs, "cpu_us"), d_calls, e_calls))
+                    print(f"  {label} x{clients} {setup.label}: ratio {ratio:.2f}, "
+                          f"system calls {d_calls:.1f} / {e_calls:.1f}", file=sys.stderr, flush=True)
             self.stop(daemon)
         self.stop(echo)
         self.loads.append(("after throughput", load_avg()))
@@ -204,7 +282,7 @@ class Bench:
         """Checks on against checks off, measured side by side like the
         daemon against the echo server."""
         rows = []
-        daemons = {mode: self.start_daemon(extra=extra) for mode, extra in CHECK_MODES}
+        daemons = {mode: self.start_daemon(setup) for mode, setup in CHECK_MODES}
         for label, text, expect in CHECKED:
             for clients in CLIENTS:
                 runs = {mode: [] for mode, _ in CHECK_MODES}
@@ -269,8 +347,8 @@ class Bench:
     def events(self):
         """Events on (default interval) against events off, side by side."""
         result = {}
-        on, on_endpoint = self.start_daemon(events=True)
-        off, off_endpoint = self.start_daemon(events=False)
+        on, on_endpoint = self.start_daemon(Setup("events on", config=[EVENTS_ON]))
+        off, off_endpoint = self.start_daemon(Setup("events off", config=[EVENTS_OFF]))
         time.sleep(1.0)
 
         # Idle: nobody asks; only the sampler (and libzmq) can spend CPU.
@@ -305,9 +383,9 @@ class Bench:
         data = json.loads(self.profile.read_text())
         data["faults"] = [{"command": "0xB2", "sub": "0x03", "mode": "timeout"}]
         profile.write_text(json.dumps(data))
-        env = dict(self.env, VORN_ULMAR_EC=str(profile))
-        slow_on, slow_on_endpoint = self.start_daemon(events=True, env=env)
-        slow_off, slow_off_endpoint = self.start_daemon(events=False, env=env)
+        env = {"VORN_ULMAR_EC": str(profile)}
+        slow_on, slow_on_endpoint = self.start_daemon(Setup("events on", config=[EVENTS_ON], env=env))
+        slow_off, slow_off_endpoint = self.start_daemon(Setup("events off", config=[EVENTS_OFF], env=env))
         one = self.load(slow_off_endpoint, [("battery/query/RemainPercent/1", ["--expect", ""])], 1, count=5,
                         warmup=0)
         delayed = {"on": [], "off": []}
@@ -340,7 +418,7 @@ class Bench:
                     raise RuntimeError("load --first-reply did not arm")
                 start = time.monotonic_ns()
                 if name == "daemon":
-                    proc = self.spawn(self.daemon_command(port, False))
+                    proc = self.spawn(self.daemon_command(port, PACKAGED), env=self.daemon_env(PACKAGED))
                 else:
                     proc = self.spawn([str(self.echo_bin), "--port", str(port)])
                 line = waiter.stdout.readline()
@@ -378,6 +456,24 @@ def cpu_ns(pid):
     return total
 
 
+def strace_total(path):
+    """The number of calls on the "total" line of an `strace -c` summary."""
+    for line in Path(path).read_text().splitlines():
+        fields = line.split()
+        if fields and fields[-1] == "total":
+            return int(fields[3])
+    raise RuntimeError(f"no total in {path}")
+
+
+def parse_cpus(text):
+    """"1" or "0,1" or "0-3" -> a set of CPU numbers."""
+    cpus = set()
+    for part in text.split(","):
+        first, _, last = part.partition("-")
+        cpus.update(range(int(first), int(last or first) + 1))
+    return cpus
+
+
 def cpu_ticks(pid):
     fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
     return int(fields[11]) + int(fields[12])  # utime, stime
@@ -410,20 +506,25 @@ def events_report(events):
 def report(bench, rows, checks, memory, idle, startup, events=None):
     out = []
     now = datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z")
-    out.append(f"Measured {now} on {os.cpu_count()} cores, product {bench.args.product}, "
+    pinned = f", servers and load pinned to CPU {bench.args.cpus}" if bench.args.cpus else ""
+    out.append(f"Measured {now} on {os.cpu_count()} cores{pinned}, product {bench.args.product}, "
                f"{bench.args.rounds} alternating rounds of {bench.args.seconds} s per cell "
                f"(medians; ratio = median of the per-round daemon/echo ratios; "
-               f"CPU µs/req = on-CPU time of all the server's threads per request served).")
+               f"CPU µs/req = on-CPU time of all the server's threads per request served; "
+               f"calls/req = system calls of all the server's threads per request, "
+               f"counted by strace over {bench.args.syscall_requests:,} requests).")
     out.append("Load average (1, 5, 15 min): " + "; ".join(f"{k} {v}" for k, v in bench.loads) + ".")
     out.append("")
-    if rows:
-        out.append("| request | clients | daemon log | daemon req/s | echo req/s | daemon/echo | "
-                   "daemon p50 µs | daemon p99 µs | echo p50 µs | echo p99 µs | "
-                   "daemon CPU µs/req | echo CPU µs/req |")
-        out.append("|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for label, clients, mode, drps, erps, ratio, dp50, dp99, ep50, ep99, dcpu, ecpu in rows:
+    out.append("| request | clients | daemon set-up | daemon req/s | echo req/s | daemon/echo | "
+               "daemon p50 µs | daemon p99 µs | echo p50 µs | echo p99 µs | "
+               "daemon CPU µs/req | echo CPU µs/req | daemon/echo CPU | "
+               "daemon calls/req | echo calls/req |")
+    out.append("|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for (label, clients, mode, drps, erps, ratio, dp50, dp99, ep50, ep99, dcpu, ecpu,
+         dcalls, ecalls) in rows:
         out.append(f"| {label} | {clients} | {mode} | {drps:,.0f} | {erps:,.0f} | {ratio:.2f} | "
-                   f"{dp50:.1f} | {dp99:.1f} | {ep50:.1f} | {ep99:.1f} | {dcpu:.1f} | {ecpu:.1f} |")
+                   f"{dp50:.1f} | {dp99:.1f} | {ep50:.1f} | {ep99:.1f} | {dcpu:.1f} | {ecpu:.1f} | "
+                   f"{dcpu / ecpu if ecpu else float('nan'):.2f} | {dcalls:.1f} | {ecalls:.1f} |")
     if checks:
         out.append("")
         out.append("| caller check (on: default control group, caller attributed; off: control-group=*) | clients | "
@@ -474,6 +575,17 @@ def main():
                         help="idle measurement of the events section")
     parser.add_argument("--only-events", action="store_true",
                         help="run the events section alone (a short check of the script)")
+    parser.add_argument("--syscall-requests", type=int, default=5000,
+                        help="requests per cell counted by strace for calls/req (0: skip the count)")
+    parser.add_argument("--cpus", metavar="LIST",
+                        help="pin the servers and the load generator to these CPUs (e.g. 1 or 0,1)")
+    parser.add_argument("--setup", action="append", nargs="+", default=[],
+                        metavar=("LABEL", "ITEM"),
+                        help="also measure the daemon set up this way, as rows labelled LABEL; each ITEM "
+                             "is a configuration line KEY=VALUE, an environment variable env:NAME=VALUE, "
+                             "or log (with -l); values may use {free_port} and {work}. Repeatable.")
+    parser.add_argument("--only-setups", action="store_true",
+                        help="measure only the --setup set-ups, not the default ones")
     parser.add_argument("--out", help="also write the table to this file")
     parser.add_argument("--wait-quiet", type=float, metavar="LOAD",
                         help="first wait until the 1-minute load average is below LOAD")

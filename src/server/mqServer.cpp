@@ -1,10 +1,6 @@
 #include "server/mqServer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <chrono>
 #include <stdexcept>
 #include <iostream>
 #include <optional>
@@ -34,46 +30,22 @@ struct StoppedWhileWaiting : std::runtime_error {
 
 }  // namespace
 
-mqServer::mqServer() {
-    int fds[2];
-    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-        wakeRead = fds[0];
-        wakeWrite = fds[1];
-    }
-}
+mqServer::mqServer() = default;
 
-mqServer::~mqServer() {
-    if (wakeRead >= 0) ::close(wakeRead);
-    if (wakeWrite >= 0) ::close(wakeWrite);
-}
+mqServer::~mqServer() = default;
 
-void mqServer::wake() noexcept {
-    if (wakeWrite < 0) return;
-    const char byte = 1;
-    // A full pipe already holds a wake-up.
-    [[maybe_unused]] ssize_t written = ::write(wakeWrite, &byte, 1);
-}
-
-void mqServer::drainWakeups() noexcept {
-    char bytes[64];
-    while (wakeRead >= 0 && ::read(wakeRead, bytes, sizeof bytes) > 0) {
-    }
-}
-
-void mqServer::waitForRequest(zmq::socket_t& socket) {
-    zmq::pollitem_t items[] = {
-        {socket.handle(), 0, ZMQ_POLLIN, 0},
-        {nullptr, wakeRead, ZMQ_POLLIN, 0},
-    };
-    const int count = wakeRead >= 0 ? 2 : 1;
-    try {
-        zmq::poll(items, count, std::chrono::milliseconds(-1));
-    } catch (const zmq::error_t& error) {
-        if (!isInterrupted(error)) throw;
-    }
-    if (count == 2 && (items[1].revents & ZMQ_POLLIN) != 0) drainWakeups();
+bool mqServer::waitForRequest(zmq::socket_t& socket, zmq::message_t& request) {
     if (running.load() != 1) throw StoppedWhileWaiting();
     runPendingReload();
+    try {
+        // libzmq's own blocking wait: the fewest system calls per request. A
+        // stop or reload signal interrupts it; one that lands just before it
+        // blocks is seen when the receive timeout ends the wait.
+        return socket.recv(request, zmq::recv_flags::none).has_value();
+    } catch (const zmq::error_t& error) {
+        if (!isInterrupted(error)) throw;
+        return false;
+    }
 }
 
 std::string mqServer::endpoint() const {
@@ -159,6 +131,7 @@ void mqServer::runServer() {
     // The reply of the request in flight still goes out at a stop; one that
     // cannot be delivered holds the stop up for this long at most.
     socket.set(zmq::sockopt::linger, 200);
+    socket.set(zmq::sockopt::rcvtimeo, stopCheckMs);
 
     std::string url = endpoint();
     std::cout << "zeromq url: " << url << std::endl;
@@ -192,17 +165,7 @@ void mqServer::serveLoop(zmq::socket_t& socket) {
     std::string reply;
     vornAccess::PeerAttribution attribution;
     for (;;) {
-        // Under load a request is already queued and no wait is needed.
-        bool received = false;
-        try {
-            received = socket.recv(request, zmq::recv_flags::dontwait).has_value();
-        } catch (const zmq::error_t& error) {
-            if (!isInterrupted(error)) throw;
-        }
-        if (!received) {
-            waitForRequest(socket);
-            continue;
-        }
+        if (!waitForRequest(socket, request)) continue;
         // A request of several frames: the first is the request, the rest
         // is read and dropped so that exactly one reply goes back.
         if (request.more()) dropExtraFrames(socket, extra);

@@ -9,6 +9,7 @@
 
 namespace zmq {
 class socket_t;
+class message_t;
 }
 
 namespace vornServer {
@@ -49,13 +50,9 @@ public:
     void requestStop() noexcept {
         running.store(0);
         sdkResult.store(-1);
-        wake();
     }
     // Async-signal-safe: asks the serving loop to re-read the configuration.
-    void requestReload() noexcept {
-        reloadPending.store(1);
-        wake();
-    }
+    void requestReload() noexcept { reloadPending.store(1); }
 
     bool readConfig(const std::string& path);
     void initLogger(const std::string& path, bool test);
@@ -70,11 +67,10 @@ public:
 
 private:
     void serveLoop(zmq::socket_t& socket);
-    // Waits until a request may be read or a stop/reload was asked; a stop
-    // ends serving through the exception path.
-    void waitForRequest(zmq::socket_t& socket);
-    void wake() noexcept;
-    void drainWakeups() noexcept;
+    // Waits for the next request; false when the wait ended without one (a
+    // signal or the receive timeout). A stop ends serving through the
+    // exception path.
+    bool waitForRequest(zmq::socket_t& socket, zmq::message_t& request);
     void runPendingReload();
 
     std::atomic<int32_t> running{1};
@@ -84,12 +80,11 @@ private:
 
     std::atomic<int32_t> reloadPending{0};
     void (*reloadHandler)() = nullptr;
+    // Longest wait for a request between two looks at the stop and reload
+    // flags: the bound on how late a signal that arrives just before the
+    // receive blocks is seen (one that arrives while it blocks interrupts it).
+    static constexpr int stopCheckMs = 1000;
     bool bound = false;
-    // Self-pipe: the signal handler writes a byte, the serving loop waits on
-    // it beside the socket, so a stop that arrives just before the wait is
-    // never missed.
-    int wakeRead = -1;
-    int wakeWrite = -1;
     bool sdkOpen = false;
 };
 

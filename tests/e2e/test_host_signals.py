@@ -128,8 +128,9 @@ def test_a_stop_leaves_a_pid_file_this_process_never_wrote(start_daemon, tmp_pat
         assert pid_file.read_text() == "424242\n"
 
 
-# Holds the process at its first pipe2 (the server's self-pipe, made while the
-# server is created) until a stop signal cuts the pause short.
+# Holds the process in its one openlog, made after the signal handlers are
+# installed and right before the server is created, until a stop signal cuts
+# the pause short.
 PAUSE_SHIM = r"""
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -137,20 +138,16 @@ PAUSE_SHIM = r"""
 #include <time.h>
 #include <unistd.h>
 
-extern "C" int pipe2(int fds[2], int flags) {
-    static bool paused = false;
-    using Real = int (*)(int*, int);
-    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "pipe2"));
-    if (!paused) {
-        paused = true;
-        if (const char* mark = getenv("PAUSE_MARK")) {
-            int fd = open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-            if (fd >= 0) close(fd);
-        }
-        timespec pause = {5, 0};
-        nanosleep(&pause, nullptr);
+extern "C" void openlog(const char* ident, int option, int facility) {
+    using Real = void (*)(const char*, int, int);
+    static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "openlog"));
+    if (const char* mark = getenv("PAUSE_MARK")) {
+        int fd = open(mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) close(fd);
     }
-    return real(fds, flags);
+    timespec pause = {5, 0};
+    nanosleep(&pause, nullptr);
+    real(ident, option, facility);
 }
 """
 

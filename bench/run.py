@@ -47,7 +47,6 @@ CHECKED = [
     ("computer/control/Brightness/80", "computer/control/Brightness/80", ["--expect", "ok"]),
     ("computer/query/UlmarVersion", "computer/query/UlmarVersion", ["--expect-learned"]),
 ]
-CHECK_MODES = [("on", Setup("on", config=[EVENTS_OFF])), ("off", Setup("off", config=[EVENTS_OFF, CHECKS_OFF]))]
 CLIENTS = [1, 4]
 
 
@@ -78,6 +77,7 @@ DEFAULT_SETUPS = [
     Setup("sampler + checks, -l info", log=True, config=[EVENTS_ON]),
 ]
 PACKAGED = DEFAULT_SETUPS[3]
+CHECK_MODES = [("on", Setup("on", config=[EVENTS_OFF])), ("off", Setup("off", config=[EVENTS_OFF, CHECKS_OFF]))]
 
 
 def parse_setup(words):

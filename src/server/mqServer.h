@@ -83,7 +83,9 @@ private:
     // Longest wait for a request between two looks at the stop and reload
     // flags: the bound on how late a signal that arrives just before the
     // receive blocks is seen (one that arrives while it blocks interrupts it).
-    static constexpr int stopCheckMs = 1000;
+    // With the reply linger this keeps such a stop under half a second; the
+    // idle wake-ups it costs are a few microseconds each.
+    static constexpr int stopCheckMs = 250;
     bool bound = false;
     bool sdkOpen = false;
 };

@@ -140,7 +140,7 @@ void mqServer::runServer() {
     socket.bind(url);
     if (!settings.ipcPath.empty()) {
         std::cout << "zeromq url: ipc://" << settings.ipcPath << std::endl;
-        LOGI << "zeromq url: ipc://" << settings.ipcPath;
+        LOGI << "zeromq url: ipc://" << vornLog::oneLine(settings.ipcPath);
         vornAccess::bindIpcEndpoint(socket, settings.ipcPath, settings.controlGroup);
     }
     bound = true;

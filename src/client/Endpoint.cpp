@@ -48,6 +48,8 @@ std::optional<std::string> eventEndpointFromConfigFile(const std::string& path) 
 
 std::string eventEndpointBeside(const std::string& requestEndpoint) {
     const vornServer::ServerSettings defaults;
+    // The event socket is TCP only: beside a local Unix socket it is on this host.
+    if (requestEndpoint.rfind("ipc://", 0) == 0) return endpointOf("127.0.0.1", defaults.eventPort);
     const size_t colon = requestEndpoint.rfind(':');
     const size_t scheme = requestEndpoint.find("://");
     if (colon == std::string::npos || scheme == std::string::npos || colon <= scheme) {

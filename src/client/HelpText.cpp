@@ -35,7 +35,8 @@ std::string helpText(const std::string& programName) {
     text += "  -s, --strict           exit 1 when a reply is empty\n";
     text += "  -j, --json             status as one JSON object; watch: one JSON object per line\n";
     text += "  -E, --events URL       watch: event address (default: the configuration file's\n";
-    text += "                         zmq-event-port, else port 5651 on the daemon's host)\n";
+    text += "                         zmq-event-port, else port 5651 on the daemon's host,\n";
+    text += "                         127.0.0.1 beside an ipc:// endpoint)\n";
     text += "  -h, --help             this text\n";
     text += "  --                     what follows are request words, even if they begin with \"-\"\n";
     text += "\n";

@@ -47,6 +47,7 @@ TEST(Endpoint, EventEndpoint) {
     EXPECT_EQ(eventEndpointBeside("tcp://127.0.0.1:5650"), "tcp://127.0.0.1:5651");
     EXPECT_EQ(eventEndpointBeside("tcp://10.0.0.7:7000"), "tcp://10.0.0.7:5651");
     EXPECT_EQ(eventEndpointBeside("tcp://[::1]:7000"), "tcp://[::1]:5651");
+    EXPECT_EQ(eventEndpointBeside("ipc:///run/vorn-ulmar/ulmar.sock"), "tcp://127.0.0.1:5651");
 }
 
 }  // namespace

@@ -49,8 +49,11 @@ void TraceWriter::Line(const std::string& text) {
     std::unique_lock lock(mutex);
     if (fd < 0 || stopping)
         return;
+    // Once a line has been dropped, the next ones are dropped at once until
+    // the writer makes room: a stalled disk costs one wait, not one per line.
     if (pending.size() + text.size() + 1 > capacity &&
-        !room.wait_for(lock, kRoomWait, [&] { return pending.size() + text.size() + 1 <= capacity || stopping; })) {
+        (dropped != 0 ||
+         !room.wait_for(lock, kRoomWait, [&] { return pending.size() + text.size() + 1 <= capacity || stopping; }))) {
         ++dropped;
         ++droppedTotal;
         return;

@@ -28,7 +28,8 @@ public:
     const std::string& Error() const { return error; }
 
     // Queues one line (the line end is added). Waits at most a few
-    // milliseconds for room, then drops the line.
+    // milliseconds for room, then drops the line; while lines are being
+    // dropped, later ones are dropped without waiting.
     void Line(const std::string& text);
 
     // Writes out everything queued, stops the thread and closes the file.

@@ -1,9 +1,11 @@
 #include "sim/SimController.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -207,13 +209,23 @@ void SimController::SaveState() const {
     }
     // Written aside and renamed, so a reader never sees half a file.
     const std::string partial = stateFile + ".part";
-    {
-        std::ofstream out(partial, std::ios::trunc);
-        out << state.dump(1) << "\n";
-        if (!out)
-            return;
+    // Its own mode whatever the daemon's umask; never inherited by a child.
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    const std::string text = state.dump(1) + "\n";
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
     }
-    std::rename(partial.c_str(), stateFile.c_str());
+    const bool complete = ::close(fd) == 0 && done == text.size();
+    if (complete)
+        std::rename(partial.c_str(), stateFile.c_str());
 }
 
 void SimController::StartBus(bool writeKind) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -279,6 +280,7 @@ TEST(SimController, BusWritesReachTheStateFile) {
     SimController ec(Parse(Pages));
     ec.SetStateFile(path);
     Pair pair{ec, 0x280, 0x281};
+    const mode_t umaskBefore = ::umask(0);  // as in daemon mode
     pair.Set(0x10, 0xF1);
     pair.Set(0x11, 0x01);
     pair.Set(0x14, 0x16);
@@ -289,6 +291,10 @@ TEST(SimController, BusWritesReachTheStateFile) {
     pair.Set(0x19, 0x12);
     pair.Set(0x12, 0x30);
     ASSERT_EQ(pair.Status() & 1, 1);
+    ::umask(umaskBefore);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u) << "not writable by others whatever the umask";
 
     const SimProfile state = Parse(ReadText(path));
     EXPECT_EQ(state.busDevices, (std::set<uint8_t>{0x16}));

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "sdk/core/WriteAll.h"
 #include "server/log/Log.h"
 
 namespace vornLinux {
@@ -20,21 +21,6 @@ std::string directoryOf(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
-}
-
-bool writeAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 bool fail(const std::string& what, const std::string& path) {
@@ -60,7 +46,7 @@ bool replaceFileContent(const std::string& path, const std::string& text) {
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return fail("create temporary file", target);
 
-    bool ok = writeAll(fd, text);
+    bool ok = vornAPI::WriteAll(fd, text);
     if (!ok) fail("write", temporary);
     if (ok) {
         struct stat created{};

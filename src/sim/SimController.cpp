@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "sdk/core/WriteAll.h"
 #include "server/log/Log.h"
 #include "server/log/OneLine.h"
 
@@ -213,18 +213,8 @@ void SimController::SaveState() const {
     const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
         return;
-    const std::string text = state.dump(1) + "\n";
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    const bool complete = ::close(fd) == 0 && done == text.size();
-    if (complete)
+    const bool written = vornAPI::WriteAll(fd, state.dump(1) + "\n");
+    if (::close(fd) == 0 && written)
         std::rename(partial.c_str(), stateFile.c_str());
 }
 

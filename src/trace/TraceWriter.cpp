@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "sdk/core/WriteAll.h"
 #include "trace/TraceFormat.h"
 
 namespace vornTrace {
@@ -15,18 +16,6 @@ namespace {
 
 // How long a transaction may wait for room before its line is dropped.
 constexpr auto kRoomWait = std::chrono::milliseconds(5);
-
-void WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;  // a full disk loses the rest; the controller keeps working
-        done += static_cast<size_t>(n);
-    }
-}
 
 }  // namespace
 
@@ -83,7 +72,8 @@ void TraceWriter::Run() {
         batch.swap(pending);
         room.notify_all();
         lock.unlock();
-        WriteAll(fd, batch);
+        // A full disk loses the rest of the batch; the controller keeps working.
+        vornAPI::WriteAll(fd, batch);
         lock.lock();
     }
 }

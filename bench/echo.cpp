@@ -4,6 +4,8 @@
 //
 //   echo --port N [--address 127.0.0.1] [--reply ok]
 
+#include <pthread.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +49,15 @@ int main(int argc, char** argv) {
     zmq::context_t context;
     context.set(zmq::ctxopt::io_threads, 1);
     context.set(zmq::ctxopt::max_sockets, 1023);
+    // libzmq starts its threads with the first socket: they must not take the
+    // stop signal, or it never interrupts this thread's receive.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stops, &before);
     zmq::socket_t socket(context, zmq::socket_type::rep);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     socket.set(zmq::sockopt::maxmsgsize, int64_t{65536});
     socket.set(zmq::sockopt::linger, 0);
     socket.bind("tcp://" + address + ":" + std::to_string(port));

@@ -23,6 +23,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -406,29 +407,88 @@ class Bench:
         return result
 
     def startup(self):
+        """Start to first answer of the daemon as packaged and of echo. On a
+        machine without a system log (no /dev/log), the daemon's start-up
+        syslog lines fall back to the console (LOG_CONS), a slow write that a
+        machine with journald or rsyslog never makes; there the daemon is also
+        measured with a datagram socket bound at /dev/log for the length of
+        the measurement (what the system log provides), when it can be made."""
         times = {"daemon": [], "echo": []}
-        for _ in range(self.args.startups):
-            for name in times:
-                port = free_port()
-                endpoint = f"tcp://127.0.0.1:{port}"
-                waiter = subprocess.Popen([str(self.load_bin), "--endpoint", endpoint, "--first-reply",
-                                           "--request", "computer/query/UlmarVersion", "--timeout-ms", "20000"],
-                                          stdout=subprocess.PIPE, text=True)
-                if waiter.stdout.readline().strip() != "armed":
-                    raise RuntimeError("load --first-reply did not arm")
-                start = time.monotonic_ns()
-                if name == "daemon":
-                    proc = self.spawn(self.daemon_command(port, PACKAGED), env=self.daemon_env(PACKAGED))
-                else:
-                    proc = self.spawn([str(self.echo_bin), "--port", str(port)])
-                line = waiter.stdout.readline()
-                waiter.wait()
-                self.stop(proc)
-                fields = dict(pair.split("=", 1) for pair in line.split())
-                if "first_reply_ns" not in fields:
-                    raise RuntimeError(f"{name} gave no first reply")
-                times[name].append((int(fields["first_reply_ns"]) - start) / 1e6)
+        sink = None
+        if not os.path.exists(SYSTEM_LOG):
+            try:
+                sink = DatagramSink(SYSTEM_LOG)
+            except OSError as error:
+                print(f"start-up: no datagram socket at {SYSTEM_LOG} ({error}); only the console case",
+                      file=sys.stderr)
+        if sink:
+            times = {"daemon, no system log (console)": [], "daemon, datagram socket at /dev/log": [], "echo": []}
+        try:
+            for _ in range(self.args.startups):
+                for name in times:
+                    if sink:
+                        sink.serve(name.endswith("/dev/log"))
+                    times[name].append(self.first_answer_ms(name != "echo"))
+        finally:
+            if sink:
+                sink.close()
         return times
+
+    def first_answer_ms(self, daemon):
+        port = free_port()
+        endpoint = f"tcp://127.0.0.1:{port}"
+        waiter = subprocess.Popen([str(self.load_bin), "--endpoint", endpoint, "--first-reply",
+                                   "--request", "computer/query/UlmarVersion", "--timeout-ms", "20000"],
+                                  stdout=subprocess.PIPE, text=True)
+        if waiter.stdout.readline().strip() != "armed":
+            raise RuntimeError("load --first-reply did not arm")
+        start = time.monotonic_ns()
+        if daemon:
+            proc = self.spawn(self.daemon_command(port, PACKAGED), env=self.daemon_env(PACKAGED))
+        else:
+            proc = self.spawn([str(self.echo_bin), "--port", str(port)])
+        line = waiter.stdout.readline()
+        waiter.wait()
+        self.stop(proc)
+        fields = dict(pair.split("=", 1) for pair in line.split())
+        if "first_reply_ns" not in fields:
+            raise RuntimeError(f"{'daemon' if daemon else 'echo'} gave no first reply")
+        return (int(fields["first_reply_ns"]) - start) / 1e6
+
+
+SYSTEM_LOG = "/dev/log"
+
+
+class DatagramSink:
+    """A Unix datagram socket at a path that takes in and drops what is sent
+    to it, from a thread of its own; present only while serve(True)."""
+
+    def __init__(self, path):
+        self.path = path
+        self.sock = None
+        self.serve(True)
+        self.serve(False)
+
+    def serve(self, on):
+        if on and self.sock is None:
+            self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+            self.sock.bind(self.path)
+            threading.Thread(target=self.drain, args=(self.sock,), daemon=True).start()
+        elif not on and self.sock is not None:
+            os.unlink(self.path)
+            self.sock.close()
+            self.sock = None
+
+    @staticmethod
+    def drain(sock):
+        try:
+            while sock.recv(65536):
+                pass
+        except OSError:
+            pass
+
+    def close(self):
+        self.serve(False)
 
 
 def wait_quiet(limit, minutes):
@@ -503,6 +563,16 @@ def events_report(events):
     return out
 
 
+def startup_report(startup):
+    out = ["| start to first answered request | median ms | min ms | max ms | median / echo's |",
+           "|---|---:|---:|---:|---:|"]
+    echo = statistics.median(startup["echo"])
+    for name, values in startup.items():
+        out.append(f"| {name} | {statistics.median(values):.1f} | {min(values):.1f} | {max(values):.1f} | "
+                   f"{statistics.median(values) / echo:.2f} |")
+    return out
+
+
 def report(bench, rows, checks, memory, idle, startup, events=None):
     out = []
     now = datetime.datetime.now().astimezone().strftime("%Y-%m-%d %H:%M %Z")
@@ -549,10 +619,7 @@ def report(bench, rows, checks, memory, idle, startup, events=None):
     out.append(f"| echo | {idle['echo_ms']:.1f} ms | "
                f"{idle['echo_ms'] / (idle['seconds'] * 1000) * 100:.3f} % |")
     out.append("")
-    out.append("| start to first answered request | median ms | min ms | max ms |")
-    out.append("|---|---:|---:|---:|")
-    for name, values in startup.items():
-        out.append(f"| {name} | {statistics.median(values):.1f} | {min(values):.1f} | {max(values):.1f} |")
+    out += startup_report(startup)
     if events:
         out += events_report(events)
     return "\n".join(out) + "\n"
@@ -592,6 +659,8 @@ def main():
     parser.add_argument("--wait-minutes", type=float, default=30, help="longest wait for --wait-quiet")
     parser.add_argument("--only-caller-check", action="store_true",
                         help="measure only the caller check (on against off)")
+    parser.add_argument("--only-startup", action="store_true",
+                        help="measure only the time from start to the first answer")
     args = parser.parse_args()
 
     if args.wait_quiet:
@@ -602,6 +671,9 @@ def main():
         if args.only_events:
             print("events ...", file=sys.stderr, flush=True)
             events = bench.events()
+        elif args.only_startup:
+            print("start-up ...", file=sys.stderr, flush=True)
+            startup = bench.startup()
         else:
             if not args.only_caller_check:
                 print("throughput ...", file=sys.stderr, flush=True)
@@ -620,6 +692,8 @@ def main():
         bench.close()
     if args.only_events:
         table = "\n".join(events_report(events)).lstrip("\n") + "\n"
+    elif args.only_startup:
+        table = "\n".join(startup_report(startup)) + "\n"
     else:
         table = report(bench, rows, checks, memory, idle, startup, events)
     print(table)

@@ -16,9 +16,10 @@ using U = Unit;
 using M = Metric;
 
 // Every word `status` shows, and every figure `metrics` writes. Metric names
-// follow node_exporter's power_supply collector (present, online, cyclecount,
-// temp_celsius, charge/charge_full/charge_full_design) in Prometheus base
-// units, so its dashboards carry over. Ampere-hours are written as one word
+// take node_exporter's power_supply stems (present, online, cyclecount,
+// temp_celsius, charge/charge_full/charge_full_design) with the units spelled
+// as Prometheus's naming rules ask (node_exporter's own legacy names say
+// "volt", "ampere" and leave charge_full bare). Ampere-hours are written as one word
 // ("amperehours", as node_exporter writes "watthour"): promtool's lint
 // rejects "_hours" as a time unit that should be seconds.
 constexpr Reading kReadings[] = {

@@ -78,24 +78,4 @@ constexpr CatalogueEntry kCatalogue[] = {
 
 std::span<const CatalogueEntry> requestCatalogue() { return kCatalogue; }
 
-std::string commandWord(mqCmdType cmd) {
-    for (const CommandWord& entry : kCommandWords) {
-        if (entry.code == cmd) return entry.word;
-    }
-    return "";
-}
-
-std::string actionPrefix(mqActionType action) {
-    for (const ActionWords& entry : kActionWords) {
-        if (entry.action == action) return std::string(entry.subject) + "/" + entry.verb;
-    }
-    return "";
-}
-
-std::string requestText(mqActionType action, mqCmdType cmd, const std::string& option) {
-    std::string text = actionPrefix(action) + "/" + commandWord(cmd);
-    if (!option.empty()) text += "/" + option;
-    return text;
-}
-
 }  // namespace vornClient

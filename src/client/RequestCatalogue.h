@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "protocol/CommandWords.h"
+#include "protocol/RequestWords.h"
 
 namespace vornClient {
 
@@ -22,12 +22,9 @@ struct CatalogueEntry {
 
 std::span<const CatalogueEntry> requestCatalogue();
 
-// The command word of a code ("" for an unknown code).
-std::string commandWord(vornServer::mqCmdType cmd);
-// "subject/verb" of an action ("" for an unknown action).
-std::string actionPrefix(vornServer::mqActionType action);
-// "subject/verb/word", plus "/option" when one is given.
-std::string requestText(vornServer::mqActionType action, vornServer::mqCmdType cmd,
-                        const std::string& option = "");
+// The words of a request, as the protocol writes them.
+using vornServer::actionPrefix;
+using vornServer::commandWord;
+using vornServer::requestText;
 
 }  // namespace vornClient

@@ -1,27 +1,14 @@
 #include "events/EventTopics.h"
 
+#include "protocol/RequestWords.h"
+
 namespace vornEvents {
 
-namespace {
-
-const vornServer::ActionWords* wordsOf(mqActionType action) {
-    for (const auto& words : vornServer::kActionWords) {
-        if (words.action == action) return &words;
-    }
-    return nullptr;
-}
-
-std::string commandWord(mqCmdType code) {
-    for (const auto& word : vornServer::kCommandWords) {
-        if (word.code == code) return word.word;
-    }
-    return {};
-}
-
-}  // namespace
+using vornServer::actionWordsOf;
+using vornServer::commandWord;
 
 std::string topicOf(mqActionType action, mqCmdType word, std::optional<uint32_t> battery) {
-    const auto* words = wordsOf(action);
+    const auto* words = actionWordsOf(action);
     std::string topic = words != nullptr ? words->subject : "";
     if (battery) topic += "/" + std::to_string(*battery);
     return topic + "/" + commandWord(word);
@@ -44,10 +31,8 @@ std::string controlValue(const ControlTopic& topic, int32_t n) {
 
 std::vector<Reading> readingPlan() {
     auto reading = [](const SampledValue& value, std::optional<uint32_t> battery) {
-        const auto* words = wordsOf(value.query);
-        std::string request = std::string(words != nullptr ? words->subject : "") + "/" +
-                              (words != nullptr ? words->verb : "") + "/" + commandWord(value.word);
-        if (battery) request += "/" + std::to_string(*battery);
+        const std::string request = vornServer::requestText(
+            value.query, value.word, battery ? std::to_string(*battery) : std::string());
         return Reading{value.query, value.word, battery, topicOf(value.query, value.word, battery), request};
     };
     std::vector<Reading> plan;
